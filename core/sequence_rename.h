@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace quillmark {
+
+class FileList;
+class FileSystem;
+
+// The number zero-filled to a width that follows from the list's length:
+// 1 digit below 10 entries, 2 below 100, 3 below 1000, 4 below 10000, else 5.
+std::string numText(int number, int count);
+
+// prefix + numText(number, count) + suffix, joined with nothing between.
+std::string seqName(std::string_view prefix, int number, int count, std::string_view suffix);
+
+struct RenameFailure {
+    int index;
+    std::string from, to;  // full paths
+    std::error_code error;
+};
+
+// Renames every listed file in list order to its sequence name in the list's
+// folder, never replacing a file. Entries that were renamed take their new
+// names; the others keep theirs. Every mark is cleared. Returns the failures
+// in list order.
+std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
+                                     std::string_view suffix, FileSystem& fs);
+
+}  // namespace quillmark
