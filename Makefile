@@ -2,15 +2,20 @@
 
 # Every Debian package the build, the tests and the benchmarks need.
 PACKAGES := cmake make g++ pkg-config \
-	libgtest-dev libbenchmark-dev
+	libgtest-dev libbenchmark-dev libjpeg62-turbo-dev \
+	qt6-base-dev \
+	xvfb xauth xdotool pcmanfm \
+	clang libclang-rt-14-dev
 
 BUILD       := build
 BUILD_ASAN  := build-asan
 BUILD_BENCH := build-bench
+BUILD_FUZZ  := build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test bench run clean
+.PHONY: all deps build test bench run screenshot fuzz clean
 
 all: build
 
@@ -42,7 +47,16 @@ bench: deps
 	@for b in $(BUILD_BENCH)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 run: build
-	@echo "Quillmark has no window yet: only the core library and its tests are built."
+	$(BUILD)/app/Quillmark
+
+screenshot: build
+	tools/screenshot.sh $(BUILD)/app/Quillmark $(BUILD)/quillmark.png
+
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target jpeg_decoder_fuzz
+	tools/fuzz.sh $(BUILD_FUZZ)/fuzz/jpeg_decoder_fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)
