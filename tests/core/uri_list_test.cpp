@@ -1,0 +1,53 @@
+#include "core/uri_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using quillmark::parseUriList;
+
+namespace {
+
+struct UriCase {
+    const char* title;
+    std::string raw;
+    std::vector<std::string> paths;
+};
+
+class UriListTest : public testing::TestWithParam<UriCase> {};
+
+TEST_P(UriListTest, GivesTheLocalPathsAsBytesInOrder)
+{
+    EXPECT_EQ(parseUriList(GetParam().raw), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UriListTest,
+    testing::Values(
+        UriCase{"TwoFilesCrLf", "file:///p/b.jpg\r\nfile:///p/a.jpg\r\n", {"/p/b.jpg", "/p/a.jpg"}},
+        UriCase{"BareLfAndNoFinalNewline", "file:///p/a\nfile:///p/b", {"/p/a", "/p/b"}},
+        UriCase{"CommentsAndBlankLines", "# from pcmanfm\r\n\r\nfile:///p/a\r\n", {"/p/a"}},
+        UriCase{"HostsDropped", "file://localhost/p/a\r\nfile://box/p/b\r\n", {"/p/a", "/p/b"}},
+        UriCase{"SingleSlashForm", "file:/p/a\r\n", {"/p/a"}},
+        UriCase{"SchemeCaseIgnored", "FILE:///p/a\r\n", {"/p/a"}},
+        UriCase{"OtherSchemesSkipped", "http://x/a.jpg\r\nsmb://s/b\r\nfile:///p/c\r\n", {"/p/c"}},
+        UriCase{"NoLocalPath", "file://host-only\r\nfile:relative\r\n", {}},
+        UriCase{"Empty", "", {}},
+        UriCase{"EscapedSpecials", "file:///p/a%20%26%20b%23%25.jpg\r\n", {"/p/a & b#%.jpg"}},
+        UriCase{"UnescapedHashAndQueryKept", "file:///p/a#1?.jpg\r\n", {"/p/a#1?.jpg"}},
+        UriCase{"NotUtf8", "file:///p/%FF%E9t%E9.jpg\r\n", {"/p/\xff\xe9t\xe9.jpg"}},
+        UriCase{"Utf8Escaped", "file:///p/%C3%A9t%C3%A9.jpg\r\n", {"/p/\xc3\xa9t\xc3\xa9.jpg"}},
+        UriCase{"StrayPercentKept", "file:///p/100%.jpg\r\nfile:///p/%zz%4\r\n", {"/p/100%.jpg", "/p/%zz%4"}},
+        UriCase{"EscapedNulSkipped", "file:///p/a%00b\r\nfile:///p/c\r\n", {"/p/c"}},
+        UriCase{"FolderAndRoot", "file:///p/trip/\r\nfile:///\r\n", {"/p/trip/", "/"}}),
+    [](const auto& info) { return info.param.title; });
+
+TEST(UriList, LongPathsAreTakenWhole)
+{
+    const std::string longName(4000, 'n');
+    EXPECT_EQ(parseUriList("file:///p/" + longName + "\r\n"),
+              std::vector<std::string>{"/p/" + longName});
+}
+
+}  // namespace
