@@ -1,5 +1,6 @@
 #include "core/jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -249,8 +250,8 @@ PreviewBitmap JpegDecoder::decodeFitted(Size target, int displayDepth) const
     const bool empty = target.width <= 0 || target.height <= 0 || width_ <= 0 || height_ <= 0;
     PreviewBitmap bitmap;
     bitmap.bytesPerPixel = stretch.output == Output::Indexed ? 1 : 3;
+    bitmap.size = {std::max(target.width, 0), std::max(target.height, 0)};
     if (!empty) {
-        bitmap.size = target;
         stretch.sourceColumn = sourceIndexes(target.width, width_);
         stretch.sourceRow = sourceIndexes(target.height, height_);
         bitmap.pixels.assign(static_cast<std::size_t>(bitmap.stride()) * static_cast<std::size_t>(target.height), 0xFF);

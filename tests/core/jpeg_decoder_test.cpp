@@ -1,0 +1,562 @@
+#include "core/jpeg_decoder.h"
+
+#include "tests/core/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+using quillmark::JpegDecoder;
+using quillmark::JpegError;
+using quillmark::PreviewBitmap;
+using quillmark::Size;
+using quillmark::fitSize;
+using quillmark::nearestSource;
+
+namespace {
+
+// ---- Pictures made on the spot with libjpeg's compressor
+
+struct Picture {
+    int width = 0, height = 0, components = 3;
+    std::vector<unsigned char> samples;  // interleaved, rows top to bottom
+};
+
+// Smooth gradients with fine texture and sharp edges, so that upsampling,
+// dithering and the stretch all have something to get wrong.
+Picture photoLike(int width, int height, int components)
+{
+    Picture p{width, height, components, {}};
+    p.samples.resize(static_cast<std::size_t>(width) * height * components);
+    unsigned seed = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c) {
+                seed = seed * 1103515245u + 12345u;
+                const double wave = 100 * std::sin((x * (c + 1) + y * (3 - c % 3)) * 0.05);
+                const int edge = ((x / 7 + y / 5) % 3 == 0) ? 60 : 0;
+                const int v = 128 + static_cast<int>(wave) + edge - 30 + static_cast<int>(seed >> 28);
+                p.samples[(static_cast<std::size_t>(y) * width + x) * components + c] =
+                    static_cast<unsigned char>(std::clamp(v, 0, 255));
+            }
+    return p;
+}
+
+Picture flat(int width, int height, std::vector<unsigned char> pixel)
+{
+    Picture p{width, height, static_cast<int>(pixel.size()), {}};
+    for (int i = 0; i < width * height; ++i)
+        p.samples.insert(p.samples.end(), pixel.begin(), pixel.end());
+    return p;
+}
+
+struct Coding {
+    J_COLOR_SPACE input = JCS_RGB;
+    J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
+    bool progressive = false;
+    bool fullChroma = false;             // 4:4:4 instead of 4:2:0
+    bool adobeMarker = true;
+    int quality = 90;
+};
+
+void quietly(j_common_ptr, int) {}
+
+std::string compress(const Picture& p, const Coding& coding)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(p.width);
+    cinfo.image_height = static_cast<JDIMENSION>(p.height);
+    cinfo.input_components = p.components;
+    cinfo.in_color_space = coding.input;
+    jpeg_set_defaults(&cinfo);
+    if (coding.stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&cinfo, coding.stored);
+    jpeg_set_quality(&cinfo, coding.quality, TRUE);
+    if (coding.fullChroma)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    if (coding.progressive)
+        jpeg_simple_progression(&cinfo);
+    cinfo.write_Adobe_marker = coding.adobeMarker ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    const int stride = p.width * p.components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(p.samples.data() + cinfo.next_scanline * static_cast<std::size_t>(stride));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// ---- A straightforward reference: decode the whole picture with the
+// preview's settings, then stretch the full bitmap.
+
+struct FullBitmap {
+    int width = 0, height = 0, channels = 0;
+    bool adobe = false;
+    std::vector<unsigned char> samples;
+    std::vector<std::uint32_t> palette;
+};
+
+FullBitmap decodeWhole(const std::string& bytes, int displayDepth)
+{
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    err.emit_message = quietly;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_FLOAT;
+    cinfo.do_fancy_upsampling = TRUE;
+    cinfo.do_block_smoothing = TRUE;
+    if (cinfo.num_components == 4) {
+        cinfo.out_color_space = JCS_CMYK;
+    } else if (cinfo.jpeg_color_space == JCS_GRAYSCALE || displayDepth <= 8) {
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = 236;
+        cinfo.dither_mode = JDITHER_FS;
+        cinfo.two_pass_quantize = cinfo.jpeg_color_space == JCS_GRAYSCALE ? FALSE : TRUE;
+        if (cinfo.jpeg_color_space != JCS_GRAYSCALE)
+            cinfo.out_color_space = JCS_RGB;
+    } else {
+        cinfo.out_color_space = JCS_RGB;
+    }
+    jpeg_start_decompress(&cinfo);
+    FullBitmap full;
+    full.width = static_cast<int>(cinfo.output_width);
+    full.height = static_cast<int>(cinfo.output_height);
+    full.channels = cinfo.output_components;
+    full.adobe = cinfo.saw_Adobe_marker;
+    for (int i = 0; cinfo.quantize_colors && i < cinfo.actual_number_of_colors; ++i) {
+        const int last = cinfo.out_color_components - 1;
+        full.palette.push_back(std::uint32_t{cinfo.colormap[0][i]} << 16 |
+                               std::uint32_t{cinfo.colormap[last > 0 ? 1 : 0][i]} << 8 |
+                               cinfo.colormap[last][i]);
+    }
+    const std::size_t stride = static_cast<std::size_t>(full.width) * full.channels;
+    full.samples.resize(stride * full.height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = full.samples.data() + cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return full;
+}
+
+unsigned char light(int ink, int black, bool adobe)
+{
+    const int c = adobe ? ink : 255 - ink;
+    const int k = adobe ? black : 255 - black;
+    return static_cast<unsigned char>((c * k + 127) / 255);
+}
+
+PreviewBitmap stretchWhole(const FullBitmap& full, Size target)
+{
+    PreviewBitmap out;
+    out.size = target;
+    out.bytesPerPixel = full.channels == 1 ? 1 : 3;
+    out.palette = full.palette;
+    for (int ty = 0; ty < target.height; ++ty)
+        for (int tx = 0; tx < target.width; ++tx) {
+            const int sx = nearestSource(tx, target.width, full.width);
+            const int sy = nearestSource(ty, target.height, full.height);
+            const unsigned char* p = &full.samples[(static_cast<std::size_t>(sy) * full.width + sx) * full.channels];
+            if (full.channels == 4)
+                for (int c = 0; c < 3; ++c)
+                    out.pixels.push_back(light(p[c], p[3], full.adobe));
+            else
+                out.pixels.insert(out.pixels.end(), p, p + out.bytesPerPixel);
+        }
+    return out;
+}
+
+::testing::AssertionResult sameBitmap(const PreviewBitmap& actual, const PreviewBitmap& expected)
+{
+    if (actual.size != expected.size)
+        return ::testing::AssertionFailure() << "size " << actual.size.width << "x" << actual.size.height
+                                             << " instead of " << expected.size.width << "x" << expected.size.height;
+    if (actual.bytesPerPixel != expected.bytesPerPixel)
+        return ::testing::AssertionFailure() << actual.bytesPerPixel << " bytes per pixel";
+    if (actual.palette != expected.palette)
+        return ::testing::AssertionFailure() << "palette differs";
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i)
+        if (i >= actual.pixels.size() || actual.pixels[i] != expected.pixels[i]) {
+            const std::size_t pixel = i / expected.bytesPerPixel;
+            return ::testing::AssertionFailure() << "first difference at pixel (" << pixel % expected.size.width
+                                                 << ", " << pixel / expected.size.width << ")";
+        }
+    if (actual.pixels.size() != expected.pixels.size())
+        return ::testing::AssertionFailure() << "pixel count " << actual.pixels.size();
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<int> errorCode(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const JpegError& e) {
+        EXPECT_EQ(std::string(e.what()), "Erreur JPEG #" + std::to_string(e.code()));
+        return e.code();
+    }
+    return std::nullopt;
+}
+
+// ---- Errors and their codes
+
+TEST(JpegError, CarriesItsCodeInTheMessage)
+{
+    const JpegError e(53);
+    EXPECT_EQ(e.code(), 53);
+    EXPECT_STREQ(e.what(), "Erreur JPEG #53");
+}
+
+TEST(JpegDecoder, EmptyBytesAreAZeroSizedPicture)
+{
+    const JpegDecoder decoder{std::string()};
+    EXPECT_EQ(decoder.width(), 0);
+    EXPECT_EQ(decoder.height(), 0);
+    EXPECT_THROW(fitSize(decoder.width(), decoder.height()), quillmark::FloatDivideByZero);
+    EXPECT_EQ(errorCode([&] { decoder.decodeFitted({490, 425}, 24); }), JERR_INPUT_EMPTY);
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string bytes;
+    int code;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenHeader : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenHeader, IsRefusedWhenTheHeaderIsRead)
+{
+    EXPECT_EQ(errorCode([] { JpegDecoder{GetParam().bytes}; }), GetParam().code);
+}
+
+std::string small() { return compress(photoLike(16, 16, 3), {}); }
+
+INSTANTIATE_TEST_SUITE_P(Bytes, BrokenHeader, testing::Values(
+    BrokenCase{"png", std::string("\x89PNG\r\n\x1a\n", 8), JERR_NO_SOI},
+    BrokenCase{"soiOnly", std::string("\xFF\xD8", 2), JERR_NO_IMAGE},
+    BrokenCase{"oneByte", std::string("\xFF", 1), JERR_NO_SOI},
+    BrokenCase{"cutInTheHeader", small().substr(0, 30), JERR_NO_IMAGE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Every test image against the manifest
+
+class ManifestDecode : public testing::TestWithParam<test_images::Row> {};
+
+TEST_P(ManifestDecode, GivesTheExpectedSizeOrError)
+{
+    const auto& row = GetParam();
+    if (!test_images::available())
+        GTEST_SKIP() << "test images not found at " << test_images::folder();
+    const std::string bytes = test_images::read(row.file);
+
+    if (bytes.empty()) {
+        const JpegDecoder decoder(bytes);
+        EXPECT_EQ(Size(decoder.width(), decoder.height()), Size(0, 0));
+        EXPECT_THROW(fitSize(0, 0), quillmark::FloatDivideByZero);
+        return;
+    }
+    if (row.expected.rfind("error ", 0) == 0) {
+        const int expected = std::stoi(row.expected.substr(6));
+        const auto code = errorCode([&] {
+            const JpegDecoder decoder(bytes);
+            decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
+        });
+        EXPECT_EQ(code, expected) << row.expected;
+        std::printf("%s: JpegError %d\n", row.file.c_str(), code.value_or(-1));
+        return;
+    }
+
+    const JpegDecoder decoder(bytes);
+    EXPECT_EQ(decoder.width(), std::stoi(row.width));
+    EXPECT_EQ(decoder.height(), std::stoi(row.height));
+    EXPECT_EQ(decoder.components(), std::stoi(row.components));
+    EXPECT_EQ(decoder.isGrey(), row.colourSpace == "GRAYSCALE");
+    EXPECT_EQ(decoder.isProgressive(), row.progressive == "yes");
+    const Size fitted = fitSize(decoder.width(), decoder.height());
+    EXPECT_EQ(std::to_string(fitted.width) + "x" + std::to_string(fitted.height), row.preview);
+
+    const PreviewBitmap colour = decoder.decodeFitted(fitted, 24);
+    EXPECT_EQ(colour.size, fitted);
+    EXPECT_EQ(colour.bytesPerPixel, decoder.isGrey() ? 1 : 3);
+    EXPECT_EQ(colour.pixels.size(), static_cast<std::size_t>(colour.stride()) * fitted.height);
+    const PreviewBitmap reduced = decoder.decodeFitted(fitted, 8);
+    EXPECT_EQ(reduced.size, fitted);
+    EXPECT_EQ(reduced.bytesPerPixel, decoder.components() == 4 ? 3 : 1);
+}
+
+std::vector<test_images::Row> manifestOrPlaceholder()
+{
+    auto rows = test_images::manifest();
+    if (rows.empty())
+        rows.push_back({"no_test_images", "-", "-", "-", "-", "-", "-", "-"});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(TestImages, ManifestDecode, testing::ValuesIn(manifestOrPlaceholder()),
+                         [](const auto& info) { return test_images::testName(info.param.file); });
+
+// ---- The streaming stretch equals a stretch of the whole decoded picture
+
+struct ExactCase {
+    std::string name;
+    std::string bytes;  // empty: read `name` from the test images
+    Size target;        // 0 x 0: the fitted size
+    int displayDepth;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamingStretch : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(StreamingStretch, EqualsTheFullBitmapStretch)
+{
+    const auto& c = GetParam();
+    std::string bytes = c.bytes;
+    if (bytes.empty()) {
+        if (!test_images::available())
+            GTEST_SKIP() << "test images not found at " << test_images::folder();
+        bytes = test_images::read(c.name);
+    }
+    const JpegDecoder decoder(bytes);
+    const Size target = c.target == Size{} ? fitSize(decoder.width(), decoder.height()) : c.target;
+    EXPECT_TRUE(sameBitmap(decoder.decodeFitted(target, c.displayDepth),
+                           stretchWhole(decodeWhole(bytes, c.displayDepth), target)));
+}
+
+std::string made(const Picture& p, Coding coding = {}) { return compress(p, coding); }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, StreamingStretch, testing::Values(
+    ExactCase{"baseline420", made(photoLike(97, 61, 3)), {}, 24},
+    ExactCase{"baseline420Odd", made(photoLike(97, 61, 3)), {13, 200}, 24},
+    ExactCase{"progressive444", made(photoLike(120, 90, 3), {.progressive = true, .fullChroma = true}), {}, 24},
+    ExactCase{"grey", made(photoLike(50, 33, 1), {.input = JCS_GRAYSCALE}), {}, 24},
+    ExactCase{"greyProgressive", made(photoLike(50, 33, 1), {.input = JCS_GRAYSCALE, .progressive = true}), {}, 8},
+    ExactCase{"onePixelHigh", made(photoLike(300, 1, 3)), {}, 24},
+    ExactCase{"onePixelHighReduced", made(photoLike(300, 1, 3)), {}, 8},
+    ExactCase{"enlarged", made(photoLike(7, 5, 3)), {}, 24},
+    ExactCase{"reduced", made(photoLike(97, 61, 3)), {}, 8},
+    ExactCase{"reducedProgressive", made(photoLike(97, 61, 3), {.progressive = true}), {}, 4},
+    ExactCase{"cmyk", made(photoLike(40, 30, 4), {.input = JCS_CMYK}), {}, 24},
+    ExactCase{"cmykWithoutAdobe", made(photoLike(40, 30, 4), {.input = JCS_CMYK, .adobeMarker = false}), {}, 8},
+    ExactCase{"ycck", made(photoLike(40, 30, 4), {.input = JCS_CMYK, .stored = JCS_YCCK}), {}, 24},
+    ExactCase{"testorig.jpg", "", {}, 24},
+    ExactCase{"testprog.jpg", "", {}, 24},
+    ExactCase{"testprog.jpg", "", {}, 8},
+    ExactCase{"testimggray.jpg", "", {}, 24},
+    ExactCase{"testimgari.jpg", "", {}, 24},
+    ExactCase{"gen-trunc-half_flower.jpg", "", {}, 24},
+    ExactCase{"hopper_bad_exif.jpg", "", {}, 24},
+    ExactCase{"truncated_jpeg.jpg", "", {}, 24},
+    ExactCase{"gen-cmyk_pil_sample_cmyk.jpg", "", {}, 24},
+    ExactCase{"gen-5000x10_flower.jpg", "", {}, 24},
+    ExactCase{"xmp_test.jpg", "", {}, 8}),
+    [](const auto& info) {
+        return test_images::testName(info.param.name) + "_" + std::to_string(info.param.displayDepth);
+    });
+
+// ---- Palettes
+
+TEST(GreyPicture, Gets236EvenGreysAtAnyDisplayDepth)
+{
+    const std::string bytes = made(photoLike(64, 48, 1), {.input = JCS_GRAYSCALE});
+    for (int depth : {4, 8, 16, 24, 32}) {
+        const PreviewBitmap bitmap = JpegDecoder(bytes).decodeFitted({64, 48}, depth);
+        ASSERT_EQ(bitmap.bytesPerPixel, 1);
+        ASSERT_EQ(bitmap.palette.size(), 236u);
+        for (std::size_t i = 0; i < 236; ++i) {
+            const std::uint32_t grey = (static_cast<std::uint32_t>(i) * 255 + 117) / 235;
+            ASSERT_EQ(bitmap.palette[i], grey * 0x010101u) << "index " << i;
+        }
+        EXPECT_EQ(bitmap.palette.front(), 0x000000u);
+        EXPECT_EQ(bitmap.palette.back(), 0xFFFFFFu);
+    }
+}
+
+double meanDistance(const PreviewBitmap& indexed, const PreviewBitmap& rgb)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < indexed.pixels.size(); ++i) {
+        const std::uint32_t colour = indexed.palette.at(indexed.pixels[i]);
+        sum += std::abs(static_cast<int>(colour >> 16) - rgb.pixels[3 * i]) +
+               std::abs(static_cast<int>(colour >> 8 & 0xFF) - rgb.pixels[3 * i + 1]) +
+               std::abs(static_cast<int>(colour & 0xFF) - rgb.pixels[3 * i + 2]);
+    }
+    return sum / (3.0 * indexed.pixels.size());
+}
+
+TEST(ColourPicture, IsReducedTo236ColoursOnShallowDisplaysOnly)
+{
+    const JpegDecoder decoder(made(photoLike(200, 150, 3)));
+    const PreviewBitmap rgb = decoder.decodeFitted({200, 150}, 24);
+    EXPECT_EQ(rgb.bytesPerPixel, 3);
+    EXPECT_TRUE(rgb.palette.empty());
+    EXPECT_EQ(decoder.decodeFitted({200, 150}, 16).bytesPerPixel, 3);
+
+    const PreviewBitmap indexed = decoder.decodeFitted({200, 150}, 8);
+    ASSERT_EQ(indexed.bytesPerPixel, 1);
+    EXPECT_GT(indexed.palette.size(), 100u);
+    EXPECT_LE(indexed.palette.size(), 236u);
+    // Dithered, so each pixel is off by some steps, but the picture stays.
+    EXPECT_LT(meanDistance(indexed, rgb), 16.0);
+}
+
+// ---- Four components
+
+struct InkCase {
+    const char* name;
+    std::vector<unsigned char> stored;  // the bytes as the file holds them
+    bool adobeMarker;
+    J_COLOR_SPACE storedAs;
+    std::uint32_t rgb;
+};
+
+void PrintTo(const InkCase& c, std::ostream* os) { *os << c.name; }
+
+class FourComponents : public testing::TestWithParam<InkCase> {};
+
+TEST_P(FourComponents, AreShownInTheirColours)
+{
+    const auto& c = GetParam();
+    const std::string bytes = made(flat(16, 16, c.stored),
+                                   {.input = JCS_CMYK, .stored = c.storedAs, .adobeMarker = c.adobeMarker, .quality = 100});
+    const PreviewBitmap bitmap = JpegDecoder(bytes).decodeFitted({8, 8}, 24);
+    ASSERT_EQ(bitmap.bytesPerPixel, 3);
+    const std::uint8_t* centre = bitmap.row(4) + 3 * 4;
+    EXPECT_NEAR(centre[0], static_cast<int>(c.rgb >> 16), 3);
+    EXPECT_NEAR(centre[1], static_cast<int>(c.rgb >> 8 & 0xFF), 3);
+    EXPECT_NEAR(centre[2], static_cast<int>(c.rgb & 0xFF), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inks, FourComponents, testing::Values(
+    // Adobe stores ink inverted: 255 is no ink.
+    InkCase{"adobeRed", {255, 0, 0, 255}, true, JCS_CMYK, 0xFF0000},
+    InkCase{"adobeWhite", {255, 255, 255, 255}, true, JCS_CMYK, 0xFFFFFF},
+    InkCase{"adobeBlackInk", {255, 255, 255, 0}, true, JCS_CMYK, 0x000000},
+    InkCase{"adobeYcckBlue", {0, 0, 255, 255}, true, JCS_YCCK, 0x0000FF},
+    InkCase{"plainRed", {0, 255, 255, 0}, false, JCS_CMYK, 0xFF0000},
+    InkCase{"plainWhite", {0, 0, 0, 0}, false, JCS_CMYK, 0xFFFFFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OtherComponentCounts, AreRefusedWithTheJpegError)
+{
+    const std::string bytes = made(photoLike(16, 16, 2), {.input = JCS_UNKNOWN});
+    const JpegDecoder decoder(bytes);
+    EXPECT_EQ(decoder.components(), 2);
+    EXPECT_EQ(errorCode([&] { decoder.decodeFitted({16, 16}, 24); }), JERR_CONVERSION_NOTIMPL);
+}
+
+// ---- Sizes at the edges
+
+TEST(ZeroHeightTarget, GivesAnEmptyBitmapWithoutError)
+{
+    const JpegDecoder decoder(made(photoLike(10000, 5, 3)));
+    const Size fitted = fitSize(decoder.width(), decoder.height());
+    ASSERT_EQ(fitted, Size(490, 0));
+    const PreviewBitmap bitmap = decoder.decodeFitted(fitted, 24);
+    EXPECT_EQ(bitmap.size, fitted);
+    EXPECT_TRUE(bitmap.pixels.empty());
+}
+
+TEST(ZeroHeightTarget, StillReportsAPictureThatCannotBeDecoded)
+{
+    const JpegDecoder decoder(made(photoLike(16, 16, 2), {.input = JCS_UNKNOWN}));
+    EXPECT_EQ(errorCode([&] { decoder.decodeFitted({490, 0}, 24); }), JERR_CONVERSION_NOTIMPL);
+}
+
+TEST(TruncatedPicture, DecodesWithTheDecodersFill)
+{
+    const std::string whole = made(photoLike(200, 200, 3));
+    const JpegDecoder decoder(whole.substr(0, whole.size() / 2));
+    const PreviewBitmap bitmap = decoder.decodeFitted({200, 200}, 24);
+    EXPECT_EQ(bitmap.size, Size(200, 200));
+}
+
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+// Patches the frame header of a small baseline picture so that it claims
+// to be `width` x `height`; the scan data then runs out at once.
+std::string claimingSize(int width, int height)
+{
+    std::string bytes = small();
+    const auto sof = bytes.find("\xFF\xC0");
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xFF);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xFF);
+    return bytes;
+}
+
+// A fresh process starts with its peak resident size at its current size,
+// so the child's peak growth is the decoding's alone.
+TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
+{
+    const int width = 65500, height = 6000;
+    const std::string bytes = claimingSize(width, height);
+    const long fullBitmapKb = 3L * width * height / 1024;  // about 1.1 GB
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const long before = statusKilobytes("VmRSS:");
+        long growth = -1;
+        try {
+            const JpegDecoder decoder(bytes);
+            const PreviewBitmap bitmap = decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
+            if (bitmap.size == Size(490, 45))
+                growth = statusKilobytes("VmHWM:") - before;
+        } catch (...) {
+        }
+        const ssize_t written = write(channel[1], &growth, sizeof growth);
+        _exit(written == sizeof growth ? 0 : 1);
+    }
+    close(channel[1]);
+    long growth = -2;
+    ASSERT_EQ(read(channel[0], &growth, sizeof growth), static_cast<ssize_t>(sizeof growth));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_GE(growth, 0) << "the decoding failed in the child";
+    std::printf("peak growth %ld kB for a picture whose full bitmap is %ld kB\n", growth, fullBitmapKb);
+    EXPECT_LT(growth, fullBitmapKb / 8);
+}
+
+}  // namespace
