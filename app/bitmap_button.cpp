@@ -1,0 +1,64 @@
+#include "app/bitmap_button.h"
+
+#include "app/stock_glyphs.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+
+BitmapButton::BitmapButton(QWidget* parent) : QPushButton(parent)
+{
+    setIconSize(QSize(stock_glyphs::size, stock_glyphs::size));
+    connect(this, &QAbstractButton::clicked, this, &BitmapButton::closeWindowIfCloseKind);
+}
+
+QString BitmapButton::stockCaption(Kind kind)
+{
+    switch (kind) {
+    case Ok:
+        return QStringLiteral("OK");
+    case Close:
+        return QStringLiteral("&Fermer");
+    case Abort:
+        return QStringLiteral("Abandon");
+    case Custom:
+        break;
+    }
+    return {};
+}
+
+void BitmapButton::setKind(Kind kind)
+{
+    kind_ = kind;
+    switch (kind) {
+    case Ok:
+        setIcon(stock_glyphs::tick());
+        break;
+    case Close:
+        setIcon(stock_glyphs::door());
+        break;
+    case Abort:
+        setIcon(stock_glyphs::cross());
+        break;
+    case Custom:
+        setIcon(QIcon());
+        break;
+    }
+    if (text().isEmpty())
+        setText(stockCaption(kind));
+}
+
+void BitmapButton::closeWindowIfCloseKind()
+{
+    if (kind_ == Close)
+        window()->close();
+}
+
+void BitmapButton::keyPressEvent(QKeyEvent* event)
+{
+    // Outside a dialog a QPushButton lets Enter pass to its parent.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPushButton>
+
+// A push button of a stock kind: the kind's glyph left of the caption, the
+// kind's caption where none is given, and Enter presses it when it has the
+// focus. A Close button closes its window instead of doing anything else.
+class BitmapButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind)
+
+public:
+    enum Kind { Custom, Ok, Close, Abort };
+    Q_ENUM(Kind)
+
+    explicit BitmapButton(QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    void setKind(Kind kind);
+
+    static QString stockCaption(Kind kind);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void closeWindowIfCloseKind();
+
+    Kind kind_ = Custom;
+};

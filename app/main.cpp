@@ -1,0 +1,225 @@
+#include "app/main.h"
+
+#include "app/access_label.h"
+#include "app/bitmap_button.h"
+#include "app/file_list_view.h"
+#include "app/message_boxes.h"
+#include "app/picture_box.h"
+#include "app/speed_button.h"
+#include "app/ui_main.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+TForm1* Form1 = nullptr;
+
+QFont TForm1::storedFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+TForm1::TForm1(QWidget* parent) : TForm1(storedFont(), parent) {}
+
+TForm1::TForm1(const QFont& font, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>())
+{
+    // The font comes first so that every control is made, and every label
+    // measured, in it.
+    setFont(font);
+    textHeight_ = QFontMetrics(font).height();
+    ui_->setupUi(this);
+    bindControls();
+    MainMenu1->setFont(QApplication::font(MainMenu1));
+    ListBox1->setFileList(fileList);
+    scaleLayout();
+    connectHandlers();
+    installKeyRules();
+    ListBox1->setFocus();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::bindControls()
+{
+    ListBox1 = ui_->ListBox1;
+    renameBttn = ui_->renameBttn;
+    BitBtn2 = ui_->BitBtn2;
+    rmBttn = ui_->rmBttn;
+    UpBttn = ui_->UpBttn;
+    DownBttn = ui_->DownBttn;
+    Image1 = ui_->Image1;
+    prefixEdt = ui_->prefixEdt;
+    suffixEdt = ui_->suffixEdt;
+    Label1 = ui_->Label1;
+    Label2 = ui_->Label2;
+    Label3 = ui_->Label3;
+    infoLbl = ui_->infoLbl;
+    Label4 = ui_->Label4;
+    totLbl = ui_->totLbl;
+    MainMenu1 = ui_->MainMenu1;
+    About1 = ui_->About1;
+    scrollBox_ = ui_->scrollBox;
+    clientArea_ = ui_->clientArea;
+}
+
+int TForm1::scaled(int storedPixels) const
+{
+    // The stored height is odd, so a quotient never ends in exactly a half.
+    return (2 * storedPixels * textHeight_ + storedTextHeight) / (2 * storedTextHeight);
+}
+
+void TForm1::scaleLayout()
+{
+    QSize extent;
+    for (auto* control : clientArea_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect stored = control->geometry();
+        control->setGeometry(scaled(stored.x()), scaled(stored.y()), scaled(stored.width()),
+                             scaled(stored.height()));
+        if (auto* label = qobject_cast<AccessLabel*>(control))
+            label->resize(label->sizeHint());
+        extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
+    }
+    ListBox1->setItemHeight(scaled(storedTextHeight));
+    // Scroll bars come when the window gets smaller than what the controls cover.
+    clientArea_->setMinimumSize(extent);
+    resize(scaled(storedGeometry.width()), scaled(storedGeometry.height()));
+}
+
+void TForm1::connectHandlers()
+{
+    connect(ListBox1, &FileListView::userSelectionChanged, this, &TForm1::ListBox1Click);
+    connect(rmBttn, &QAbstractButton::clicked, this, &TForm1::rmBttnClick);
+    connect(UpBttn, &QAbstractButton::clicked, this, &TForm1::UpBttnClick);
+    connect(DownBttn, &QAbstractButton::clicked, this, &TForm1::DownBttnClick);
+    connect(renameBttn, &QAbstractButton::clicked, this, &TForm1::renameBttnClick);
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+// Qt has no default button outside dialogs; these filters give the window
+// one, and give buttons their access keys without Alt.
+void TForm1::installKeyRules()
+{
+    for (QObject* watched : std::initializer_list<QObject*>{ListBox1, prefixEdt, suffixEdt,
+                                                            renameBttn, BitBtn2, rmBttn})
+        watched->installEventFilter(this);
+}
+
+bool TForm1::pressesDefaultButton(QObject* watched, const QKeyEvent& key) const
+{
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    return enter && (watched == ListBox1 || watched == prefixEdt || watched == suffixEdt);
+}
+
+QAbstractButton* TForm1::buttonForAccessKey(QObject* watched, const QKeyEvent& key) const
+{
+    if (!qobject_cast<QAbstractButton*>(watched))
+        return nullptr;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             renameBttn, BitBtn2, rmBttn, UpBttn, DownBttn})
+        if (button->isEnabled() && QKeySequence::mnemonic(button->text()) == pressed)
+            return button;
+    return nullptr;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (pressesDefaultButton(watched, key)) {
+            renameBttn->click();
+            return true;
+        }
+        if (QAbstractButton* button = buttonForAccessKey(watched, key)) {
+            button->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!frameFitted_) {
+        frameFitted_ = true;
+        QTimer::singleShot(0, this, &TForm1::fitFrameToStoredGeometry);
+    }
+}
+
+// The stored size is the outer one. A window manager's frame is known only
+// once the window is up, and then comes off the inside.
+void TForm1::fitFrameToStoredGeometry()
+{
+    const QSize outer(scaled(storedGeometry.width()), scaled(storedGeometry.height()));
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return;
+    resize(outer - frame);
+    move(storedGeometry.topLeft());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    event->acceptProposedAction();
+    FilesDropped(paths);
+}
+
+void TForm1::FormCreate()
+{
+    setAcceptDrops(true);
+}
+
+void TForm1::ListBox1Click() {}
+
+void TForm1::rmBttnClick() {}
+
+void TForm1::UpBttnClick() {}
+
+void TForm1::mvUp(int i)
+{
+    fileList.mvUp(i);
+}
+
+void TForm1::mvDown(int i)
+{
+    fileList.mvDown(i);
+}
+
+void TForm1::DownBttnClick() {}
+
+void TForm1::renameBttnClick() {}
+
+void TForm1::About1Click()
+{
+    showNotice(QStringLiteral("Quillmark developers : quillmark@example.org"));
+}
+
+void TForm1::FilesDropped(const std::vector<std::string>&) {}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/file_list.h"
+
+#include <QFont>
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AccessLabel;
+class BitmapButton;
+class FileListView;
+class PictureBox;
+class QAbstractButton;
+class QAction;
+class QLineEdit;
+class QMenuBar;
+class QScrollArea;
+class SpeedButton;
+
+namespace Ui {
+class TForm1;
+}
+
+// The program's one window, made from main.ui. The controls are named
+// fields, bound to the layout's controls of the same names.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int storedTextHeight = 13;
+    static constexpr QRect storedGeometry{257, 138, 933, 659};  // frame included
+
+    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(const QFont& font, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // "MS Sans Serif" at 11 pixels, or the system's sans-serif at that size.
+    static QFont storedFont();
+
+    // The layout is drawn for a text height of 13; another font scales every
+    // place and size by its height over 13, to the nearest pixel.
+    int textHeight() const { return textHeight_; }
+    int scaled(int storedPixels) const;
+
+    FileListView* ListBox1;
+    BitmapButton* renameBttn;
+    BitmapButton* BitBtn2;
+    BitmapButton* rmBttn;
+    SpeedButton* UpBttn;
+    SpeedButton* DownBttn;
+    PictureBox* Image1;
+    QLineEdit* prefixEdt;
+    QLineEdit* suffixEdt;
+    AccessLabel* Label1;
+    AccessLabel* Label2;
+    AccessLabel* Label3;
+    AccessLabel* infoLbl;
+    AccessLabel* Label4;
+    AccessLabel* totLbl;
+    QMenuBar* MainMenu1;
+    QAction* About1;
+
+    // The entries, their marks, the caret and the current folder; ListBox1
+    // only shows them.
+    quillmark::FileList fileList;
+
+private slots:
+    void FormCreate();
+    void ListBox1Click();
+    void rmBttnClick();
+    void UpBttnClick();
+    void mvUp(int i);
+    void mvDown(int i);
+    void DownBttnClick();
+    void renameBttnClick();
+    void About1Click();
+    void FilesDropped(const std::vector<std::string>& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void bindControls();
+    void scaleLayout();
+    void connectHandlers();
+    void installKeyRules();
+    bool pressesDefaultButton(QObject* watched, const QKeyEvent& key) const;
+    QAbstractButton* buttonForAccessKey(QObject* watched, const QKeyEvent& key) const;
+    void fitFrameToStoredGeometry();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    QScrollArea* scrollBox_ = nullptr;
+    QWidget* clientArea_ = nullptr;
+    int textHeight_ = storedTextHeight;
+    bool frameFitted_ = false;
+};
+
+extern TForm1* Form1;

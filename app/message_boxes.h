@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+class QString;
+
+// The caption of notices and error boxes, made from the executable's path:
+// no folder, cut at the first dot, every character after the first in
+// lower case.
+QString titleFromExecutable(const QString& path);
+QString applicationTitle();
+
+// Adds a full stop when the last byte is above '.', so that a message that
+// ends in ')' or '.' gets none and one that ends in a letter or digit does.
+std::string withFullStop(std::string message);
+
+// Modal, no icon, centred on the screen, one OK button for Enter and Esc.
+void showNotice(const QString& text);
+
+// Modal stop box with one OK button; the message gets its full stop here.
+void showErrorBox(const std::string& message);
