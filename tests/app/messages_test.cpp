@@ -1,0 +1,228 @@
+#include "app/display_text.h"
+#include "app/file_list_view.h"
+#include "app/main.h"
+#include "app/message_boxes.h"
+#include "app/quillmark_application.h"
+#include "core/file_list.h"
+#include "message_box_catcher.h"
+
+#include <QMenuBar>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// Throws from its own event handling, as a window handler would.
+class Thrower : public QObject {
+public:
+    std::function<void()> doThrow;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            doThrow();
+        return QObject::event(event);
+    }
+};
+
+}  // namespace
+
+class MessagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titleFromExecutable_data();
+    void titleFromExecutable();
+    void fullStop_data();
+    void fullStop();
+    void displayText_data();
+    void displayText();
+    void errorFromHandlerReachesErrorBox_data();
+    void errorFromHandlerReachesErrorBox();
+    void backspaceInEmptyListShowsIndexError();
+    void noticeHasNoIconAndOneOkButton_data();
+    void noticeHasNoIconAndOneOkButton();
+    void aboutOnTheMenuBarShowsCreditAtOnce();
+};
+
+void MessagesTest::titleFromExecutable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/Quillmark" << "Quillmark";
+    QTest::newRow("extension") << "C:/Apps/Quillmark.exe" << "Quillmark";
+    QTest::newRow("upper case") << "/opt/QUILLMARK" << "Quillmark";
+    QTest::newRow("first letter kept") << "/opt/quillMark" << "quillmark";
+    QTest::newRow("cut at first dot") << "/opt/Quill.Mark.exe" << "Quill";
+    QTest::newRow("dot in folder only") << "/opt/v1.0/Quillmark" << "Quillmark";
+    QTest::newRow("digits and signs") << "/bin/X11-Tool_B" << "X11-tool_b";
+    QTest::newRow("dot first") << "/bin/.Quillmark" << "";
+}
+
+void MessagesTest::titleFromExecutable()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(::titleFromExecutable(path), title);
+}
+
+void MessagesTest::fullStop_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("letter") << QByteArray("Erreur JPEG #42 x") << QByteArray("Erreur JPEG #42 x.");
+    QTest::newRow("digit") << QByteArray("Erreur JPEG #42") << QByteArray("Erreur JPEG #42.");
+    QTest::newRow("closing parenthesis") << QByteArray("Indice de liste hors limites (-1)")
+                                         << QByteArray("Indice de liste hors limites (-1)");
+    QTest::newRow("full stop") << QByteArray("Done.") << QByteArray("Done.");
+    QTest::newRow("slash, just above") << QByteArray("a/") << QByteArray("a/.");
+    QTest::newRow("hyphen, just below") << QByteArray("a-") << QByteArray("a-");
+    QTest::newRow("space") << QByteArray("a ") << QByteArray("a ");
+    QTest::newRow("high byte") << QByteArray("z\xe9") << QByteArray("z\xe9.");
+    QTest::newRow("UTF-8 letter") << QByteArray("virgule flottante \xc3\xa9")
+                                  << QByteArray("virgule flottante \xc3\xa9.");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void MessagesTest::fullStop()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(withFullStop(message.toStdString())), shown);
+}
+
+void MessagesTest::displayText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("IMG_0001.JPG") << QString("IMG_0001.JPG");
+    QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9.jpg") << QString::fromUtf8("caf\xc3\xa9.jpg");
+    QTest::newRow("latin-1 byte") << QByteArray("caf\xe9.jpg") << QString::fromUtf8("caf\xc3\xa9.jpg");
+    QTest::newRow("lone continuation") << QByteArray("a\x80z") << QString::fromUtf8("a\xc2\x80z");
+}
+
+void MessagesTest::displayText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(bytesForDisplay(bytes.toStdString()), text);
+}
+
+void MessagesTest::errorFromHandlerReachesErrorBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("library error") << 0 << "Erreur JPEG #53.";
+    QTest::newRow("list index error") << 1 << "Indice de liste hors limites (7)";
+    QTest::newRow("not a std::exception") << 2 << "Exception inconnue.";
+}
+
+void MessagesTest::errorFromHandlerReachesErrorBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    Thrower thrower;
+    thrower.doThrow = [kind] {
+        if (kind == 0)
+            throw std::runtime_error("Erreur JPEG #53");
+        if (kind == 1)
+            throw quillmark::ListIndexError(7);
+        throw 42;
+    };
+    MessageBoxCatcher catcher;
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
+    QCOMPARE(catcher.seen().size(), 1);
+    const auto& box = catcher.seen().first();
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, applicationTitle());
+    QCOMPARE(box.buttonCount, 1);
+    QCOMPARE(box.buttonText, QString("OK"));
+    QVERIFY(box.modal);
+
+    // The program goes on: the next event is handled as usual.
+    thrower.doThrow = [] {};
+    QEvent next(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &next), true);
+    QCOMPARE(catcher.seen().size(), 1);
+}
+
+void MessagesTest::backspaceInEmptyListShowsIndexError()
+{
+    quillmark::FileList list;
+    FileListView view;
+    view.setFileList(list);
+    int clicks = 0;
+    // What the window's click handler asks first.
+    connect(&view, &FileListView::userSelectionChanged, &view, [&] {
+        ++clicks;
+        (void)list.isSelected(list.caret());
+    });
+    MessageBoxCatcher catcher;
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(catcher.seen().size(), 1);
+    QCOMPARE(catcher.seen().first().text, QString("Indice de liste hors limites (-1)"));
+
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(catcher.seen().size(), 2);
+}
+
+void MessagesTest::noticeHasNoIconAndOneOkButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void MessagesTest::noticeHasNoIconAndOneOkButton()
+{
+    QFETCH(int, key);
+    MessageBoxCatcher catcher(MessageBoxCatcher::pressKey(Qt::Key(key)));
+    showNotice("Files renamed ! :-)");
+    QCOMPARE(catcher.seen().size(), 1);
+    const auto& box = catcher.seen().first();
+    QCOMPARE(box.text, QString("Files renamed ! :-)"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.title, applicationTitle());
+    QCOMPARE(box.buttonCount, 1);
+    QCOMPARE(box.buttonText, QString("OK"));
+    QVERIFY(box.centredOnScreen);
+    QVERIFY(box.modal);
+    QVERIFY(catcher.closedBox());
+}
+
+void MessagesTest::aboutOnTheMenuBarShowsCreditAtOnce()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.About1->menu() == nullptr);
+    MessageBoxCatcher catcher;
+    const QRect item = form.MainMenu1->actionGeometry(form.About1);
+    QVERIFY(item.isValid());
+    QTest::mouseClick(form.MainMenu1, Qt::LeftButton, {}, item.center());
+    QTRY_COMPARE(catcher.seen().size(), 1);
+    const auto& box = catcher.seen().first();
+    const auto parts = box.text.split(" : ");
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(!parts[0].isEmpty());
+    QVERIFY(parts[1].contains('@'));
+    QVERIFY(!box.text.contains('\n'));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.title, applicationTitle());
+}
+
+int main(int argc, char** argv)
+{
+    QuillmarkApplication application(argc, argv);
+    MessagesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "messages_test.moc"
