@@ -29,7 +29,12 @@ QSize AccessLabel::sizeHint() const
 {
     const bool blank = text_.isEmpty() || text_ == QLatin1String("&");
     const QString measured = blank ? text_ + QLatin1Char(' ') : text_;
-    return fontMetrics().boundingRect(QRect(), drawFlags(), measured).size();
+    // The height is the font's text height per line; the bounding rectangle
+    // can round a pixel above that.
+    const QFontMetrics metrics = fontMetrics();
+    const int lines = int(measured.count(QLatin1Char('\n'))) + 1;
+    const int width = metrics.boundingRect(QRect(), drawFlags(), measured).width();
+    return QSize(width, metrics.height() + (lines - 1) * metrics.lineSpacing());
 }
 
 void AccessLabel::fitToText()

@@ -1,0 +1,418 @@
+#include "app/access_label.h"
+#include "app/bitmap_button.h"
+#include "app/file_list_model.h"
+#include "app/file_list_view.h"
+#include "app/main.h"
+#include "app/picture_box.h"
+#include "app/speed_button.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QFont fontOfPixelSize(int pixels)
+{
+    QFont font = TForm1::storedFont();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+int expectedScale(int stored, int textHeight)
+{
+    return int(std::lround(stored * double(textHeight) / 13.0));
+}
+
+QString shownText(QString caption)
+{
+    // What a label shows of a caption with access keys.
+    return caption.replace("&&", "\x01").remove('&').replace('\x01', '&');
+}
+
+// Wide enough for the shown text, to the pixel that its last glyph reaches.
+bool isSizedToText(QSize size, const QFontMetrics& metrics, const QString& shown)
+{
+    const int advance = metrics.horizontalAdvance(shown);
+    return size.height() == metrics.height() && size.width() >= advance && size.width() <= advance + 1;
+}
+
+struct ShownForm {
+    std::unique_ptr<TForm1> form;
+    explicit ShownForm(const QFont& font = TForm1::storedFont())
+        : form(std::make_unique<TForm1>(font))
+    {
+        form->show();
+    }
+};
+
+}  // namespace
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlPlaceSizeAndText_data();
+    void controlPlaceSizeAndText();
+    void windowGeometryAndCaption_data();
+    void windowGeometryAndCaption();
+    void otherFontReallyHasAnotherHeight();
+    void listBoxSettings_data();
+    void listBoxSettings();
+    void bitmapButtons_data();
+    void bitmapButtons();
+    void speedButtonsNeverTakeFocus();
+    void editBoxesHaveNoLengthLimit();
+    void labelShowsAmpersandAsUnderline_data();
+    void labelShowsAmpersandAsUnderline();
+    void imageShowsPictureAtNaturalSizeFromTopLeft();
+    void stateAtStart();
+    void initialFocusOnListBox();
+    void tabOrder();
+    void scrollBarsWhenSmallerControlsStay();
+    void menuHasOneTopLevelItem();
+    void closeBoxClosesWithoutQuestion();
+};
+
+void WindowLayoutTest::controlPlaceSizeAndText_data()
+{
+    QTest::addColumn<int>("fontPixels");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sizedToText");
+
+    struct Row {
+        const char* name;
+        const char* className;
+        QRect stored;
+        const char* text;
+        bool sizedToText;
+    };
+    const Row rows[] = {
+        {"UpBttn", "SpeedButton", {288, 152, 65, 41}, "Up", false},
+        {"DownBttn", "SpeedButton", {288, 248, 65, 41}, "Down", false},
+        {"Image1", "PictureBox", {392, 24, 489, 425}, nullptr, false},
+        {"Label1", "AccessLabel", {352, 480, 32, 13}, "Prefix :", true},
+        {"Label2", "AccessLabel", {352, 520, 32, 13}, "Suffix :", true},
+        {"Label3", "AccessLabel", {32, 552, 54, 13}, "Current dir :", true},
+        {"infoLbl", "AccessLabel", {104, 552, 3, 13}, "", true},
+        {"Label4", "AccessLabel", {32, 584, 51, 13}, "Total files :", true},
+        {"totLbl", "AccessLabel", {88, 584, 3, 13}, "", true},
+        {"ListBox1", "FileListView", {16, 16, 241, 521}, nullptr, false},
+        {"renameBttn", "BitmapButton", {576, 472, 105, 25}, "Rename !", false},
+        {"BitBtn2", "BitmapButton", {744, 560, 121, 33}, "&Fermer", false},
+        {"rmBttn", "BitmapButton", {272, 344, 97, 41}, "Remove", false},
+        {"prefixEdt", "QLineEdit", {392, 472, 121, 21}, "", false},
+        {"suffixEdt", "QLineEdit", {392, 512, 121, 21}, ".jpeg", false},
+    };
+    for (const int pixels : {11, 22})
+        for (const Row& row : rows)
+            QTest::addRow("%dpx %s", pixels, row.name)
+                << pixels << row.name << row.className << row.stored
+                << (row.text ? QString(row.text) : QString()) << row.sizedToText;
+}
+
+void WindowLayoutTest::controlPlaceSizeAndText()
+{
+    QFETCH(int, fontPixels);
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, stored);
+    QFETCH(QString, text);
+    QFETCH(bool, sizedToText);
+
+    const QFont font = fontOfPixelSize(fontPixels);
+    ShownForm shown(font);
+    TForm1& form = *shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* control = form.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->metaObject()->className(), className.toLatin1());
+
+    const int h = QFontMetrics(font).height();
+    QCOMPARE(form.textHeight(), h);
+    const QPoint client = control->mapTo(form.centralWidget(), QPoint(0, 0));
+    QCOMPARE(client, QPoint(expectedScale(stored.x(), h), expectedScale(stored.y(), h)));
+
+    if (sizedToText) {
+        const QString measured = text.isEmpty() ? QStringLiteral(" ") : shownText(text);
+        QVERIFY2(isSizedToText(control->size(), QFontMetrics(font), measured),
+                 qPrintable(QString("%1x%2, text %3 wide").arg(control->width()).arg(control->height()).arg(QFontMetrics(font).horizontalAdvance(measured))));
+    } else {
+        QCOMPARE(control->size(), QSize(expectedScale(stored.width(), h), expectedScale(stored.height(), h)));
+    }
+
+    if (auto* label = qobject_cast<AccessLabel*>(control))
+        QCOMPARE(label->text(), text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QCOMPARE(button->text(), text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QCOMPARE(edit->text(), text);
+    QCOMPARE(control->font().pixelSize(), fontPixels);
+}
+
+void WindowLayoutTest::windowGeometryAndCaption_data()
+{
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("stored font") << 11;
+    QTest::newRow("font of another height") << 22;
+}
+
+void WindowLayoutTest::windowGeometryAndCaption()
+{
+    QFETCH(int, fontPixels);
+    const QFont font = fontOfPixelSize(fontPixels);
+    const int h = QFontMetrics(font).height();
+    ShownForm shown(font);
+    TForm1& form = *shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QString("Quillmark v1.0"));
+    // The offscreen platform has no frame, so outer and inner size agree.
+    QCOMPARE(form.frameGeometry(), QRect(257, 138, expectedScale(933, h), expectedScale(659, h)));
+    // Client coordinates start below the menu bar.
+    QCOMPARE(form.centralWidget()->y(), form.MainMenu1->geometry().bottom() + 1);
+    QCOMPARE(form.centralWidget()->x(), 0);
+}
+
+void WindowLayoutTest::otherFontReallyHasAnotherHeight()
+{
+    // Without this the scaled rows above would prove nothing.
+    QVERIFY(QFontMetrics(fontOfPixelSize(22)).height() != 13);
+    QVERIFY(QFontMetrics(fontOfPixelSize(22)).height() != QFontMetrics(fontOfPixelSize(11)).height());
+}
+
+void WindowLayoutTest::listBoxSettings_data()
+{
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("stored font") << 11;
+    QTest::newRow("font of another height") << 22;
+}
+
+void WindowLayoutTest::listBoxSettings()
+{
+    QFETCH(int, fontPixels);
+    const QFont font = fontOfPixelSize(fontPixels);
+    const int h = QFontMetrics(font).height();
+    ShownForm shown(font);
+    FileListView* list = shown.form->ListBox1;
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(list->textElideMode(), Qt::ElideNone);
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(list->itemHeight(), expectedScale(13, h));
+
+    // Not sorted: entries stay in the order they came; a long one is cut
+    // at the edge, nothing scrolls sideways.
+    const std::string longName(400, 'w');
+    list->changeList([&] { shown.form->fileList.addDropped({"/p/zeta.jpg", "/p/" + longName, "/p/alpha.jpg"}); });
+    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), QString("zeta.jpg"));
+    QCOMPARE(list->model()->index(2, 0).data().toString(), QString("alpha.jpg"));
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), expectedScale(13, h));
+    QCOMPARE(list->visualRect(list->model()->index(1, 0)).top(), expectedScale(13, h));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+void WindowLayoutTest::bitmapButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("renameBttn") << "renameBttn" << int(BitmapButton::Ok);
+    QTest::newRow("BitBtn2") << "BitBtn2" << int(BitmapButton::Close);
+    QTest::newRow("rmBttn") << "rmBttn" << int(BitmapButton::Abort);
+}
+
+void WindowLayoutTest::bitmapButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    TForm1 form;
+    auto* button = form.findChild<BitmapButton*>(name);
+    QVERIFY(button);
+    QCOMPARE(int(button->kind()), kind);
+    QCOMPARE(button->iconSize(), QSize(18, 18));
+    QVERIFY(!button->icon().isNull());
+    const QImage normal = button->icon().pixmap(QSize(18, 18), QIcon::Normal).toImage();
+    const QImage greyed = button->icon().pixmap(QSize(18, 18), QIcon::Disabled).toImage();
+    QCOMPARE(normal.size(), QSize(18, 18));
+    QVERIFY(normal != greyed);
+    QVERIFY(!button->isDefault());
+    QVERIFY(!button->isCheckable());
+}
+
+void WindowLayoutTest::speedButtonsNeverTakeFocus()
+{
+    ShownForm shown;
+    TForm1& form = *shown.form;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (SpeedButton* button : {form.UpBttn, form.DownBttn}) {
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form.ListBox1);
+    }
+}
+
+void WindowLayoutTest::editBoxesHaveNoLengthLimit()
+{
+    TForm1 form;
+    const QString longText(40000, 'x');
+    for (QLineEdit* edit : {form.prefixEdt, form.suffixEdt}) {
+        QCOMPARE(edit->maxLength(), INT_MAX);
+        edit->setText(longText);
+        QCOMPARE(edit->text(), longText);
+    }
+}
+
+void WindowLayoutTest::labelShowsAmpersandAsUnderline_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("folder with ampersand") << "/home/R&D/" << "/home/RD/";
+    QTest::newRow("doubled ampersand") << "/home/R&&D/" << "/home/R&D/";
+    QTest::newRow("plain") << "/home/photos/" << "/home/photos/";
+}
+
+void WindowLayoutTest::labelShowsAmpersandAsUnderline()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    TForm1 form;
+    form.infoLbl->setText(caption);
+    QVERIFY(isSizedToText(form.infoLbl->size(), form.infoLbl->fontMetrics(), shown));
+
+    // The underlined letter leaves ink below the baseline where the plain
+    // text has none.
+    AccessLabel plain(form.infoLbl->parentWidget());
+    plain.setText(QString(shown).replace("&", "&&"));
+    const QImage withKey = form.infoLbl->grab().toImage();
+    const QImage without = plain.grab().toImage();
+    QCOMPARE(withKey.size(), without.size());
+    QCOMPARE(withKey != without, caption.count('&') == 1);
+}
+
+void WindowLayoutTest::imageShowsPictureAtNaturalSizeFromTopLeft()
+{
+    TForm1 form;
+    PictureBox* image = form.Image1;
+    QVERIFY(!image->hasPicture());
+    const QColor background = image->grab().toImage().pixelColor(0, 0);
+    const QImage blank = image->grab().toImage();
+    QCOMPARE(blank.pixelColor(blank.width() - 1, blank.height() - 1), background);
+
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QSize before = image->size();
+    image->setPicture(picture);
+    const QImage shown = image->grab().toImage();
+    QCOMPARE(image->size(), before);
+    QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(19, 9), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(20, 9), background);
+    QCOMPARE(shown.pixelColor(19, 10), background);
+
+    image->clearPicture();
+    QCOMPARE(image->grab().toImage().pixelColor(0, 0), background);
+    QCOMPARE(image->size(), before);
+}
+
+void WindowLayoutTest::stateAtStart()
+{
+    TForm1 form;
+    QCOMPARE(form.fileList.count(), 0);
+    QCOMPARE(form.ListBox1->model()->rowCount(), 0);
+    QCOMPARE(form.infoLbl->text(), QString());
+    QCOMPARE(form.totLbl->text(), QString());
+    QCOMPARE(form.prefixEdt->text(), QString());
+    QCOMPARE(form.suffixEdt->text(), QString(".jpeg"));
+    QVERIFY(!form.rmBttn->isEnabled());
+    QVERIFY(form.renameBttn->isEnabled());
+    QVERIFY(!form.Image1->hasPicture());
+    QVERIFY(form.acceptDrops());
+}
+
+void WindowLayoutTest::initialFocusOnListBox()
+{
+    ShownForm shown;
+    QVERIFY(QTest::qWaitForWindowActive(shown.form.get()));
+    QCOMPARE(QApplication::focusWidget(), shown.form->ListBox1);
+}
+
+void WindowLayoutTest::tabOrder()
+{
+    ShownForm shown;
+    TForm1& form = *shown.form;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Remove starts disabled and so is left out of the tab walk until enabled.
+    const auto walk = [&](int steps) {
+        QStringList names;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(QApplication::focusWidget(), form.ListBox1);
+    QCOMPARE(walk(5), QStringList({"renameBttn", "BitBtn2", "prefixEdt", "suffixEdt", "ListBox1"}));
+    form.rmBttn->setEnabled(true);
+    QCOMPARE(walk(6), QStringList({"renameBttn", "BitBtn2", "rmBttn", "prefixEdt", "suffixEdt", "ListBox1"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("suffixEdt"));
+}
+
+void WindowLayoutTest::scrollBarsWhenSmallerControlsStay()
+{
+    ShownForm shown;
+    TForm1& form = *shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* scroll = qobject_cast<QScrollArea*>(form.centralWidget());
+    QVERIFY(scroll);
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    const QRect image = form.Image1->geometry();
+
+    form.resize(500, 400);
+    QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    // The scroll range reaches the far edges of the controls.
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QPoint imageRight = form.Image1->mapTo(scroll->viewport(), QPoint(image.width(), 0));
+    QCOMPARE(imageRight.x(), scroll->viewport()->width());
+    const QPoint labelBottom = form.Label4->mapTo(scroll->viewport(), QPoint(0, form.Label4->height()));
+    QCOMPARE(labelBottom.y(), scroll->viewport()->height());
+
+    form.resize(1200, 900);
+    QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QCOMPARE(form.Image1->geometry(), image);
+}
+
+void WindowLayoutTest::menuHasOneTopLevelItem()
+{
+    TForm1 form;
+    QCOMPARE(form.MainMenu1, form.menuBar());
+    QCOMPARE(form.MainMenu1->actions().size(), 1);
+    QCOMPARE(form.MainMenu1->actions().first(), form.About1);
+    QCOMPARE(form.About1->text(), QString("About"));
+    QVERIFY(!form.About1->menu());
+}
+
+void WindowLayoutTest::closeBoxClosesWithoutQuestion()
+{
+    ShownForm shown;
+    QVERIFY(QTest::qWaitForWindowExposed(shown.form.get()));
+    QVERIFY(shown.form->close());
+    QVERIFY(!shown.form->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"
