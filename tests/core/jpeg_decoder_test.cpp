@@ -281,7 +281,8 @@ TEST_P(ManifestDecode, GivesTheExpectedSizeOrError)
 
     if (bytes.empty()) {
         const JpegDecoder decoder(bytes);
-        EXPECT_EQ(Size(decoder.width(), decoder.height()), Size(0, 0));
+        EXPECT_EQ(decoder.width(), 0);
+        EXPECT_EQ(decoder.height(), 0);
         EXPECT_THROW(fitSize(0, 0), quillmark::FloatDivideByZero);
         return;
     }
@@ -481,7 +482,7 @@ TEST(ZeroHeightTarget, GivesAnEmptyBitmapWithoutError)
 {
     const JpegDecoder decoder(made(photoLike(10000, 5, 3)));
     const Size fitted = fitSize(decoder.width(), decoder.height());
-    ASSERT_EQ(fitted, Size(490, 0));
+    ASSERT_EQ(fitted, (Size{490, 0}));
     const PreviewBitmap bitmap = decoder.decodeFitted(fitted, 24);
     EXPECT_EQ(bitmap.size, fitted);
     EXPECT_TRUE(bitmap.pixels.empty());
@@ -498,7 +499,7 @@ TEST(TruncatedPicture, DecodesWithTheDecodersFill)
     const std::string whole = made(photoLike(200, 200, 3));
     const JpegDecoder decoder(whole.substr(0, whole.size() / 2));
     const PreviewBitmap bitmap = decoder.decodeFitted({200, 200}, 24);
-    EXPECT_EQ(bitmap.size, Size(200, 200));
+    EXPECT_EQ(bitmap.size, (Size{200, 200}));
 }
 
 long statusKilobytes(const char* field)
@@ -541,7 +542,7 @@ TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
         try {
             const JpegDecoder decoder(bytes);
             const PreviewBitmap bitmap = decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
-            if (bitmap.size == Size(490, 45))
+            if (bitmap.size == Size{490, 45})
                 growth = statusKilobytes("VmHWM:") - before;
         } catch (...) {
         }
