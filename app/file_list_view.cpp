@@ -200,32 +200,36 @@ void FileListView::keyPressEvent(QKeyEvent* event)
     endUserAction();
 }
 
+// A click is one action from press to release: Qt may apply it only on the
+// release, when the press landed on an entry that was already selected.
 void FileListView::mousePressEvent(QMouseEvent* event)
 {
     beginUserAction();
+    mouseHeld_ = true;
     if (indexAt(event->position().toPoint()).isValid())
         userChanged_ = true;
     QListView::mousePressEvent(event);
-    endUserAction();
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event)
 {
-    beginUserAction();
     QListView::mouseMoveEvent(event);
-    endUserAction();
+    if (!mouseHeld_)
+        endUserAction();
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    beginUserAction();
     QListView::mouseReleaseEvent(event);
+    mouseHeld_ = false;
     endUserAction();
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     beginUserAction();
+    mouseHeld_ = true;
+    if (indexAt(event->position().toPoint()).isValid())
+        userChanged_ = true;
     QListView::mouseDoubleClickEvent(event);
-    endUserAction();
 }

@@ -80,4 +80,5 @@ private:
     TypeToFind finder_;
     bool programChange_ = false;
     bool userChanged_ = false;
+    bool mouseHeld_ = false;
 };

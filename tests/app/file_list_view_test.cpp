@@ -1,0 +1,203 @@
+#include "app/file_list_model.h"
+#include "app/file_list_view.h"
+#include "core/file_list.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct ViewFixture {
+    quillmark::FileList list;
+    FileListView view;
+    std::unique_ptr<QSignalSpy> clicks;
+
+    explicit ViewFixture(int entries = 10)
+    {
+        view.setFileList(list);
+        view.resize(241, 521);
+        std::vector<std::string> paths;
+        for (int i = 0; i < entries; ++i)
+            paths.push_back("/photos/e" + std::to_string(i) + ".jpg");
+        view.changeList([&] { list.addDropped(paths); });
+        clicks = std::make_unique<QSignalSpy>(&view, &FileListView::userSelectionChanged);
+        view.show();
+    }
+
+    QPoint centreOf(int row) const
+    {
+        return view.visualRect(view.model()->index(row, 0)).center();
+    }
+
+    void act(const QString& action)
+    {
+        const QStringList words = action.split(' ');
+        const QString& verb = words[0];
+        if (verb == "click" || verb == "ctrl" || verb == "shift") {
+            const Qt::KeyboardModifiers modifiers = verb == "ctrl"    ? Qt::ControlModifier
+                                                    : verb == "shift" ? Qt::ShiftModifier
+                                                                      : Qt::NoModifier;
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, centreOf(words[1].toInt()));
+        } else if (verb == "key" || verb == "shiftkey") {
+            const Qt::Key key = words[1] == "Down" ? Qt::Key_Down : Qt::Key_Up;
+            QTest::keyClick(&view, key, verb == "shiftkey" ? Qt::ShiftModifier : Qt::NoModifier);
+        } else if (verb == "ctrlA") {
+            QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        }
+    }
+
+    QList<int> marks() const
+    {
+        QList<int> rows;
+        for (int i = 0; i < list.count(); ++i)
+            if (list.isSelected(i))
+                rows << i;
+        return rows;
+    }
+
+    QList<int> shownSelection() const
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+};
+
+}  // namespace
+
+class FileListViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void userSelectionSetsMarksAndCaret_data();
+    void userSelectionSetsMarksAndCaret();
+    void programChangesShowWithoutClick();
+    void userChangeAfterProgramChangeKeepsOtherMarks();
+    void listOperationRefreshesFromMarks();
+    void manyEntriesArriveInOneReset();
+    void nonUtf8NameIsShown();
+};
+
+void FileListViewTest::userSelectionSetsMarksAndCaret_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<int>>("marks");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("clicks");
+
+    QTest::newRow("click") << QStringList{"click 1"} << QList<int>{1} << 1 << 1;
+    QTest::newRow("same entry twice") << QStringList{"click 1", "click 1"} << QList<int>{1} << 1 << 2;
+    QTest::newRow("click moves") << QStringList{"click 1", "click 4"} << QList<int>{4} << 4 << 2;
+    QTest::newRow("ctrl adds") << QStringList{"click 1", "ctrl 3"} << QList<int>{1, 3} << 3 << 2;
+    QTest::newRow("ctrl removes") << QStringList{"click 1", "ctrl 3", "ctrl 1"} << QList<int>{3} << 1 << 3;
+    QTest::newRow("shift range") << QStringList{"click 2", "shift 5"} << QList<int>{2, 3, 4, 5} << 5 << 2;
+    QTest::newRow("click inside a range") << QStringList{"click 2", "shift 5", "click 3"} << QList<int>{3}
+                                          << 3 << 3;
+    QTest::newRow("arrow") << QStringList{"click 1", "key Down"} << QList<int>{2} << 2 << 2;
+    QTest::newRow("shift arrows") << QStringList{"click 1", "shiftkey Down", "shiftkey Down"}
+                                  << QList<int>{1, 2, 3} << 3 << 3;
+    QTest::newRow("arrow at the top changes nothing") << QStringList{"click 0", "key Up"} << QList<int>{0}
+                                                      << 0 << 1;
+    QTest::newRow("select all") << QStringList{"click 0", "ctrlA"}
+                                << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << 0 << 2;
+}
+
+void FileListViewTest::userSelectionSetsMarksAndCaret()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QList<int>, marks);
+    QFETCH(int, caret);
+    QFETCH(int, clicks);
+    ViewFixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    for (const QString& action : actions)
+        fixture.act(action);
+    QCOMPARE(fixture.marks(), marks);
+    QCOMPARE(fixture.list.caret(), caret);
+    QCOMPARE(fixture.clicks->size(), clicks);
+    QCOMPARE(fixture.shownSelection(), marks);
+}
+
+void FileListViewTest::programChangesShowWithoutClick()
+{
+    ViewFixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    for (const int row : {1, 4, 5, 6, 9})
+        fixture.list.setSelected(row, true);
+    fixture.list.setCaret(5);
+    fixture.view.refreshFromMarks();
+    QCOMPARE(fixture.shownSelection(), QList<int>({1, 4, 5, 6, 9}));
+    QCOMPARE(fixture.view.currentIndex().row(), 5);
+    QCOMPARE(fixture.clicks->size(), 0);
+
+    fixture.list.setSelected(4, false);
+    fixture.list.setCaret(-1);
+    fixture.view.refreshFromMarks();
+    QCOMPARE(fixture.shownSelection(), QList<int>({1, 5, 6, 9}));
+    QVERIFY(!fixture.view.currentIndex().isValid());
+    QCOMPARE(fixture.clicks->size(), 0);
+    QCOMPARE(fixture.marks(), QList<int>({1, 5, 6, 9}));
+}
+
+void FileListViewTest::userChangeAfterProgramChangeKeepsOtherMarks()
+{
+    ViewFixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    for (const int row : {1, 4, 5})
+        fixture.list.setSelected(row, true);
+    fixture.list.setCaret(5);
+    fixture.view.refreshFromMarks();
+    fixture.act("ctrl 4");
+    QCOMPARE(fixture.marks(), QList<int>({1, 5}));
+    QCOMPARE(fixture.list.caret(), 4);
+    QCOMPARE(fixture.clicks->size(), 1);
+}
+
+void FileListViewTest::listOperationRefreshesFromMarks()
+{
+    ViewFixture fixture(5);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    fixture.act("click 1");
+    fixture.act("ctrl 2");
+    fixture.view.changeList([&] { fixture.list.upSelected(); });
+    QCOMPARE(fixture.view.model()->index(0, 0).data().toString(), QString("e1.jpg"));
+    QCOMPARE(fixture.view.model()->index(1, 0).data().toString(), QString("e2.jpg"));
+    QCOMPARE(fixture.shownSelection(), QList<int>({0, 1}));
+
+    fixture.view.changeList([&] { fixture.list.rmSelected(); });
+    QCOMPARE(fixture.view.model()->rowCount(), 3);
+    QCOMPARE(fixture.shownSelection(), QList<int>());
+    QCOMPARE(fixture.view.currentIndex().row(), fixture.list.caret());
+    QCOMPARE(fixture.clicks->size(), 2);
+}
+
+void FileListViewTest::manyEntriesArriveInOneReset()
+{
+    ViewFixture fixture(0);
+    QSignalSpy resets(fixture.view.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(fixture.view.model(), &QAbstractItemModel::rowsInserted);
+    std::vector<std::string> paths(100000);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        paths[i] = "/big/" + std::to_string(i) + ".jpg";
+    fixture.view.changeList([&] { fixture.list.addDropped(paths); });
+    QCOMPARE(fixture.view.model()->rowCount(), 100000);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(inserts.size(), 0);
+    QCOMPARE(fixture.view.model()->index(99999, 0).data().toString(), QString("99999.jpg"));
+}
+
+void FileListViewTest::nonUtf8NameIsShown()
+{
+    ViewFixture fixture(0);
+    fixture.view.changeList([&] { fixture.list.addDropped({"/d/caf\xe9.jpg"}); });
+    QCOMPARE(fixture.view.model()->index(0, 0).data().toString(), QString::fromUtf8("caf\xc3\xa9.jpg"));
+    // The bytes themselves stay as they came.
+    QCOMPARE(fixture.list.entry(0), std::string("caf\xe9.jpg"));
+}
+
+QTEST_MAIN(FileListViewTest)
+#include "file_list_view_test.moc"
