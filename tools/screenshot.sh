@@ -21,5 +21,5 @@ binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 output=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 grabber=$(dirname "$output")/window_png
 cc -O2 -Wall -Wextra -o "$grabber" "$here/window_png.c" -lX11 -lpng
-xvfb-run -a -s "-screen 0 1280x1024x24" "$here/screenshot.sh" --inside "$binary" "$output" "$grabber"
+xvfb-run -a -s "-screen 0 2200x1600x24" "$here/screenshot.sh" --inside "$binary" "$output" "$grabber"
 echo "saved $output"
