@@ -25,6 +25,7 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
 void FileListView::setFileList(quillmark::FileList& list)
 {
     auto* old = model_;
+    auto* oldSelection = selectionModel();
     const int height = old ? old->itemHeight() : 13;
     list_ = &list;
     model_ = new FileListModel(list, this);
@@ -33,6 +34,8 @@ void FileListView::setFileList(quillmark::FileList& list)
         const QScopedValueRollback guard(programChange_, true);
         setModel(model_);
     }
+    // The view leaves the old selection model to its owner, which is us.
+    delete oldSelection;
     delete old;
     refreshFromMarks();
 }
