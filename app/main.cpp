@@ -158,21 +158,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!frameFitted_) {
-        frameFitted_ = true;
-        QTimer::singleShot(0, this, &TForm1::fitFrameToStoredGeometry);
-    }
+    QTimer::singleShot(0, this, &TForm1::fitFrameToStoredGeometry);
 }
 
-// The stored size is the outer one. A window manager's frame is known only
-// once the window is up, and then comes off the inside.
+// A window manager reports its frame only after it has framed the window,
+// which shows as a move.
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    fitFrameToStoredGeometry();
+}
+
+// The stored size is the outer one, so the frame comes off the inside,
+// once, as soon as there is a frame.
 void TForm1::fitFrameToStoredGeometry()
 {
-    const QSize outer(scaled(storedGeometry.width()), scaled(storedGeometry.height()));
+    if (frameFitted_ || !isVisible())
+        return;
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.width() <= 0 && frame.height() <= 0)
         return;
-    resize(outer - frame);
+    frameFitted_ = true;
+    resize(QSize(scaled(storedGeometry.width()), scaled(storedGeometry.height())) - frame);
     move(storedGeometry.topLeft());
 }
 
