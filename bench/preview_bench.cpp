@@ -153,7 +153,10 @@ void BM_PreviewAgainstBareLoop(benchmark::State& state)
     double bestBare = 1e9, bestPreview = 1e9;
     for (auto _ : state) {
         bestBare = std::min(bestBare, secondsOf([&] { bareScanlineLoop(bytes); }));
-        const double previewSeconds = secondsOf([&] { benchmark::DoNotOptimize(preview(bytes)); });
+        // The window moves the file's bytes into the decoder; copying them
+        // is the benchmark's own cost and stays outside the measurement.
+        std::string copy = bytes;
+        const double previewSeconds = secondsOf([&] { benchmark::DoNotOptimize(preview(std::move(copy))); });
         bestPreview = std::min(bestPreview, previewSeconds);
         state.SetIterationTime(previewSeconds);
     }
