@@ -97,13 +97,29 @@ void FileListView::refreshFromMarks()
     if (!list_)
         return;
     const QScopedValueRollback guard(programChange_, true);
-    selectionModel()->select(selectionFromMarks(), QItemSelectionModel::ClearAndSelect);
+    // Clear, then select: Qt compares an old and a new selection range by
+    // range, which takes quadratic time when both have many ranges.
+    selectionModel()->clearSelection();
+    selectionModel()->select(selectionFromMarks(), QItemSelectionModel::Select);
     const int caret = list_->caret();
     const QModelIndex current = caret >= 0 ? model_->index(caret) : QModelIndex();
     selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     if (current.isValid())
         scrollTo(current);
     viewport()->update();
+}
+
+// Qt's own select-all goes through the same quadratic comparison.
+void FileListView::selectAll()
+{
+    if (!list_ || selectionMode() != QAbstractItemView::ExtendedSelection) {
+        QListView::selectAll();
+        return;
+    }
+    for (int i = 0; i < list_->count(); ++i)
+        list_->setSelected(i, true);
+    refreshFromMarks();
+    userChanged_ = true;
 }
 
 void FileListView::writeMarks(const QItemSelection& ranges, bool mark)

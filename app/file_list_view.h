@@ -45,6 +45,7 @@ public:
     }
 
     void refreshFromMarks();
+    void selectAll() override;
 
     // Qt's own search would move the selection behind the list's back.
     void keyboardSearch(const QString&) override {}
