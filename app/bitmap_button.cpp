@@ -29,6 +29,8 @@ QString BitmapButton::stockCaption(Kind kind)
 void BitmapButton::setKind(Kind kind)
 {
     kind_ = kind;
+    // An OK button is the window's default button.
+    setDefault(kind == Ok);
     switch (kind) {
     case Ok:
         setIcon(stock_glyphs::tick());

@@ -4,7 +4,8 @@
 
 // A push button of a stock kind: the kind's glyph left of the caption, the
 // kind's caption where none is given, and Enter presses it when it has the
-// focus. A Close button closes its window instead of doing anything else.
+// focus. An OK button is drawn as the default button; a Close button closes
+// its window instead of doing anything else.
 class BitmapButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(Kind kind READ kind WRITE setKind)

@@ -245,7 +245,7 @@ void WindowLayoutTest::bitmapButtons()
     const QImage greyed = button->icon().pixmap(QSize(18, 18), QIcon::Disabled).toImage();
     QCOMPARE(normal.size(), QSize(18, 18));
     QVERIFY(normal != greyed);
-    QVERIFY(!button->isDefault());
+    QCOMPARE(button->isDefault(), kind == BitmapButton::Ok);
     QVERIFY(!button->isCheckable());
 }
 
@@ -399,6 +399,8 @@ void WindowLayoutTest::menuHasOneTopLevelItem()
 {
     TForm1 form;
     QCOMPARE(form.MainMenu1, form.menuBar());
+    // Inside the window, so that client coordinates start below it everywhere.
+    QVERIFY(!form.MainMenu1->isNativeMenuBar());
     QCOMPARE(form.MainMenu1->actions().size(), 1);
     QCOMPARE(form.MainMenu1->actions().first(), form.About1);
     QCOMPARE(form.About1->text(), QString("About"));
