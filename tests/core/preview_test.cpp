@@ -7,8 +7,13 @@
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace quillmark {
+void PrintTo(const Size& size, std::ostream* os) { *os << size.width << "x" << size.height; }
+}  // namespace quillmark
 
 using quillmark::FloatDivideByZero;
 using quillmark::Size;

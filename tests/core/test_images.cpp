@@ -23,6 +23,8 @@ std::vector<std::string> splitTabs(const std::string& line)
 
 }  // namespace
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.file; }
+
 std::string folder() { return std::string(QUILLMARK_TESTIMAGES) + "/"; }
 
 bool available() { return std::filesystem::is_regular_file(folder() + "MANIFEST.tsv"); }

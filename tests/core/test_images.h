@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Row {
     std::string expected;  // expected_djpeg
     std::string preview;   // preview_490x425
 };
+
+// Test output names the file rather than dumping the row's bytes.
+void PrintTo(const Row& row, std::ostream* os);
 
 // The folder with its trailing '/'.
 std::string folder();
