@@ -95,7 +95,6 @@ enum class Output { Rgb, Indexed, Cmyk };
 // C++ allocation can fail (and throw) while the decompressor is open.
 struct Stretch {
     Output output = Output::Rgb;
-    bool quantise = false;
     std::vector<int> sourceColumn;  // per target column
     std::vector<int> sourceRow;     // per target row, ascending
 };
