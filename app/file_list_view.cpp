@@ -74,6 +74,12 @@ void FileListView::endListChange()
     refreshFromMarks();
 }
 
+void FileListView::endEntriesChange()
+{
+    model_->entriesRenamed(0, list_->count() - 1);
+    refreshFromMarks();
+}
+
 // One range per run of marked entries, applied in one go: linear in the
 // number of entries however they are marked.
 QItemSelection FileListView::selectionFromMarks() const

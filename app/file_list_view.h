@@ -44,6 +44,20 @@ public:
         change();
     }
 
+    // The same for changes that keep the list's length and order of rows
+    // (renames, moves): the rows are redrawn in place, without a reset, so
+    // the view keeps its scroll position.
+    template <class Change>
+    void changeEntries(Change&& change)
+    {
+        struct Finish {
+            FileListView* view;
+            ~Finish() { view->endEntriesChange(); }
+        };
+        Finish finish{this};
+        change();
+    }
+
     void refreshFromMarks();
     void selectAll() override;
 
@@ -65,6 +79,7 @@ protected:
 private:
     void beginListChange();
     void endListChange();
+    void endEntriesChange();
 
     void beginUserAction();
     void endUserAction();

@@ -4,9 +4,18 @@
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
 #include "app/message_boxes.h"
+#include "app/display_text.h"
+#include "app/file_list_model.h"
 #include "app/picture_box.h"
+#include "app/preview_image.h"
 #include "app/speed_button.h"
 #include "app/ui_main.h"
+#include "app/wait_cursor.h"
+#include "core/jpeg_decoder.h"
+#include "core/preview.h"
+#include "core/rename_report.h"
+#include "core/sequence_rename.h"
+#include "core/uri_list.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -15,9 +24,10 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -183,50 +193,136 @@ void TForm1::fitFrameToStoredGeometry()
     move(storedGeometry.topLeft());
 }
 
+std::vector<std::string> TForm1::droppedPaths(const QMimeData& data)
+{
+    // The raw list, not QMimeData::urls(): QUrl loses names that are not
+    // UTF-8 and cuts names at an unescaped '#'.
+    const QByteArray raw = data.data(QStringLiteral("text/uri-list"));
+    return quillmark::parseUriList(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())));
+}
+
+// Only drags that bring at least one local file are taken, and always as a
+// copy: the program never moves or deletes what was dropped.
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (droppedPaths(*event->mimeData()).empty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    event->acceptProposedAction();
+    const auto paths = droppedPaths(*event->mimeData());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     FilesDropped(paths);
 }
 
 void TForm1::FormCreate()
 {
     setAcceptDrops(true);
+    // Drops anywhere on the window are the window's, as with a shell drop;
+    // the edit boxes would otherwise take the list's text.
+    for (auto* child : findChildren<QWidget*>())
+        child->setAcceptDrops(false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        displayDepth_ = screen->depth();
 }
 
-void TForm1::ListBox1Click() {}
+void TForm1::FilesDropped(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    ListBox1->changeList([&] { fileList.addDropped(paths); });
+    infoLbl->setText(bytesForDisplay(fileList.curDir()));
+    totLbl->setText(QString::number(fileList.count()));
+}
 
-void TForm1::rmBttnClick() {}
+void TForm1::ListBox1Click()
+{
+    const int caret = fileList.caret();
+    if (fileList.isSelected(caret))
+        rmBttn->setEnabled(true);
+    infoLbl->setText(QString::number(caret));
+    showPreview(caret);
+}
 
-void TForm1::UpBttnClick() {}
+void TForm1::showPreview(int i)
+{
+    Image1->resize(Image1->width(), quillmark::previewBoxHeight);
+    Image1->resize(quillmark::previewBoxWidth, quillmark::previewBoxHeight);
+    Image1->clearPicture();
+
+    const std::string path = fileList.fullPath(i);
+    if (!fs_->isFile(path))
+        return;
+
+    const WaitCursor busy;
+    const quillmark::JpegDecoder decoder(fs_->readAll(path));
+    const quillmark::Size fitted = quillmark::fitSize(decoder.width(), decoder.height());
+    Image1->resize(Image1->width(), fitted.height);
+    Image1->resize(fitted.width, fitted.height);
+    Image1->setPicture(toQImage(decoder.decodeFitted(fitted, displayDepth_)));
+}
+
+void TForm1::rmBttnClick()
+{
+    ListBox1->changeList([&] { fileList.rmSelected(); });
+    rmBttn->setEnabled(false);
+    Image1->clearPicture();
+    totLbl->setText(QString::number(fileList.count()));
+}
+
+void TForm1::UpBttnClick()
+{
+    ListBox1->changeEntries([&] { fileList.upSelected(); });
+}
 
 void TForm1::mvUp(int i)
 {
-    fileList.mvUp(i);
+    ListBox1->changeEntries([&] { fileList.mvUp(i); });
 }
 
 void TForm1::mvDown(int i)
 {
-    fileList.mvDown(i);
+    ListBox1->changeEntries([&] { fileList.mvDown(i); });
 }
 
-void TForm1::DownBttnClick() {}
+void TForm1::DownBttnClick()
+{
+    ListBox1->changeEntries([&] { fileList.downSelected(); });
+}
 
-void TForm1::renameBttnClick() {}
+void TForm1::renameBttnClick()
+{
+    const std::string prefix = QFile::encodeName(prefixEdt->text()).toStdString();
+    const std::string suffix = QFile::encodeName(suffixEdt->text()).toStdString();
+    const int total = fileList.count();
+    std::vector<quillmark::RenameFailure> failures;
+    {
+        const WaitCursor busy;
+        ListBox1->changeEntries(
+            [&] { failures = quillmark::renameAll(fileList, prefix, suffix, *fs_); });
+    }
+    if (failures.empty())
+        showNotice(QStringLiteral("Files renamed ! :-)"));
+    else
+        showRenameFailures(failures, total);
+}
+
+void TForm1::showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total)
+{
+    showWarning(bytesForDisplay(quillmark::renameFailureReport(failures, total, fileList.curDir())));
+}
 
 void TForm1::About1Click()
 {
     showNotice(QStringLiteral("Quillmark developers : quillmark@example.org"));
 }
-
-void TForm1::FilesDropped(const std::vector<std::string>&) {}

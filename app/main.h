@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/file_list.h"
+#include "core/file_system.h"
+#include "core/sequence_rename.h"
 
 #include <QFont>
 #include <QMainWindow>
@@ -17,6 +19,7 @@ class QAbstractButton;
 class QAction;
 class QLineEdit;
 class QMenuBar;
+class QMimeData;
 class QScrollArea;
 class SpeedButton;
 
@@ -67,6 +70,18 @@ public:
     // only shows them.
     quillmark::FileList fileList;
 
+    // Shows the picture of entry i in Image1, fitted into the preview box.
+    void showPreview(int i);
+
+    // The local paths a drag offers, as bytes, in the order it lists them.
+    static std::vector<std::string> droppedPaths(const QMimeData& data);
+
+    // Every disk access goes through this; tests put faults in its way.
+    void setFileSystem(quillmark::FileSystem& fs) { fs_ = &fs; }
+    // The colour depth the previews are decoded for, read at start-up.
+    int displayDepth() const { return displayDepth_; }
+    void setDisplayDepth(int depth) { displayDepth_ = depth; }
+
 private slots:
     void FormCreate();
     void ListBox1Click();
@@ -84,6 +99,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -95,7 +111,12 @@ private:
     QAbstractButton* buttonForAccessKey(QObject* watched, const QKeyEvent& key) const;
     void fitFrameToStoredGeometry();
 
+    void showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total);
+
     std::unique_ptr<Ui::TForm1> ui_;
+    quillmark::PosixFileSystem posixFs_;
+    quillmark::FileSystem* fs_ = &posixFs_;
+    int displayDepth_ = 24;
     QScrollArea* scrollBox_ = nullptr;
     QWidget* clientArea_ = nullptr;
     int textHeight_ = storedTextHeight;

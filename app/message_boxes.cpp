@@ -50,6 +50,11 @@ void showNotice(const QString& text)
     showBox(QMessageBox::NoIcon, text);
 }
 
+void showWarning(const QString& text)
+{
+    showBox(QMessageBox::Warning, text);
+}
+
 void showErrorBox(const std::string& message)
 {
     showBox(QMessageBox::Critical, bytesForDisplay(withFullStop(message)));

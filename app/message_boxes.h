@@ -17,5 +17,8 @@ std::string withFullStop(std::string message);
 // Modal, no icon, centred on the screen, one OK button for Enter and Esc.
 void showNotice(const QString& text);
 
+// Modal warning box with one OK button, captioned like the notices.
+void showWarning(const QString& text);
+
 // Modal stop box with one OK button; the message gets its full stop here.
 void showErrorBox(const std::string& message);

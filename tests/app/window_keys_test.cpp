@@ -2,6 +2,7 @@
 #include "app/file_list_view.h"
 #include "app/main.h"
 #include "app/speed_button.h"
+#include "tests/app/message_box_catcher.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -101,6 +102,7 @@ void WindowKeysTest::enterPressesDefaultOrFocusedButton()
     QFETCH(bool, closes);
     KeyFixture fixture;
     QVERIFY(fixture.start());
+    const MessageBoxCatcher notices;  // a rename run ends with its notice
     QTest::keyClick(fixture.focusOn(focus), Qt::Key(key));
     QCOMPARE(fixture.pressed(), pressed);
     QCOMPARE(fixture.form->isVisible(), !closes);
