@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,6 +73,7 @@ public:
 };
 
 TForm1* form = nullptr;
+QtMessageHandler previousHandler = nullptr;
 
 // Qt posts layout and paint work for later; a figure that left it out
 // would hide the part most likely to grow with the list.
@@ -125,9 +127,18 @@ void BM_Drop(benchmark::State& state)
     const auto data = uriListOf(n);
     for (auto _ : state) {
         emptyList();
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
-                        Qt::NoModifier);
-        state.SetIterationTime(secondsOf([&] { QApplication::sendEvent(form, &drop); }));
+        // Qt hands a drop only to the widget that took the drag's entry, so
+        // the entry comes first, as in every real drag.
+        const QPoint at = form->rect().center();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        state.SetIterationTime(secondsOf([&] {
+            QApplication::sendEvent(form, &enter);
+            QApplication::sendEvent(form, &drop);
+        }));
+        if (!enter.isAccepted() || !drop.isAccepted())
+            state.SkipWithError("the window refused the drop");
         checkCount(state, n);
     }
 }
@@ -255,6 +266,15 @@ private:
     std::map<std::string, std::map<int, double>> seconds_;
 };
 
+// The offscreen platform warns at every message box it shows; the rename
+// runs show one each and would bury the figures.
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    previousHandler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +282,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    previousHandler = qInstallMessageHandler(quietOffscreenWarnings);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
