@@ -201,28 +201,34 @@ std::vector<std::string> TForm1::droppedPaths(const QMimeData& data)
     return quillmark::parseUriList(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())));
 }
 
-// Only drags that bring at least one local file are taken, and always as a
-// copy: the program never moves or deletes what was dropped.
+// Only drags that bring at least one local file are taken, and only as a
+// copy: the program never moves or deletes what was dropped, and a source
+// that offers nothing but a move could delete the file once it is "moved".
+static bool takesAsCopy(QDropEvent& event)
+{
+    if (!(event.possibleActions() & Qt::CopyAction))
+        return false;
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (droppedPaths(*event->mimeData()).empty())
-        return;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    if (!droppedPaths(*event->mimeData()).empty())
+        takesAsCopy(*event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event)
 {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    if (!takesAsCopy(*event))
+        event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const auto paths = droppedPaths(*event->mimeData());
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    FilesDropped(paths);
+    if (takesAsCopy(*event))
+        FilesDropped(droppedPaths(*event->mimeData()));
 }
 
 void TForm1::FormCreate()

@@ -1,0 +1,556 @@
+// The window's handlers driven as the user drives them: drops through the
+// raw uri-list, clicks in the list, the buttons, and what each leaves in
+// the labels, the preview area and on disk.
+
+#include "app/access_label.h"
+#include "app/bitmap_button.h"
+#include "app/file_list_view.h"
+#include "app/main.h"
+#include "app/message_boxes.h"
+#include "app/picture_box.h"
+#include "app/quillmark_application.h"
+#include "app/speed_button.h"
+#include "tests/app/message_box_catcher.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Entries = std::vector<std::string>;
+Q_DECLARE_METATYPE(Entries)
+
+namespace {
+
+QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
+
+// A window over a scratch folder of photos.
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
+    // Every box the window opens is answered with Enter and kept here.
+    MessageBoxCatcher boxes;
+
+    Window()
+    {
+        Form1 = form.get();
+        form->show();
+    }
+    ~Window() { Form1 = nullptr; }
+
+    std::string folder() const { return QFile::encodeName(dir.path()).toStdString() + "/"; }
+    std::string path(const std::string& name) const { return folder() + name; }
+
+    // Through the bytes of the name: QFile would re-encode a name that is
+    // not UTF-8.
+    void writeFile(const std::string& name, const QByteArray& content) const
+    {
+        std::ofstream out(path(name), std::ios::binary);
+        out.write(content.constData(), content.size());
+        QVERIFY(out.good());
+    }
+    void writePicture(const std::string& name, QSize size, const char* format = "JPEG") const
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, format));
+        writeFile(name, buffer.data());
+    }
+    void writeFiles(const Entries& names) const
+    {
+        for (const auto& name : names)
+            writeFile(name, bytes(name));
+    }
+    QByteArray readFile(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        if (!in)
+            return "(missing)";
+        return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), {}});
+    }
+
+    // Drops the named files of the folder, as a file manager lists them.
+    // `offered` are the actions the source allows; Shift asks for a move.
+    bool drop(const QByteArray& uriList, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), uriList);
+        const QPoint at = form->Image1->geometry().center();
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(form.get(), &dropped);
+        return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
+    }
+    bool dropNames(const Entries& names) const
+    {
+        QByteArray list;
+        for (const auto& name : names)
+            list += "file://" + bytes(path(name)).toPercentEncoding("/") + "\r\n";
+        return drop(list);
+    }
+
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        auto* view = form->ListBox1;
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    Entries entries() const
+    {
+        Entries result;
+        for (int i = 0; i < form->fileList.count(); ++i)
+            result.push_back(form->fileList.entry(i));
+        return result;
+    }
+    QList<int> marks() const
+    {
+        QList<int> rows;
+        for (int i = 0; i < form->fileList.count(); ++i)
+            if (form->fileList.isSelected(i))
+                rows << i;
+        return rows;
+    }
+    QList<int> shownSelection() const
+    {
+        QList<int> rows;
+        for (const auto& index : form->ListBox1->selectionModel()->selectedIndexes())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    QString info() const { return form->infoLbl->text(); }
+    QString total() const { return form->totLbl->text(); }
+    QSize area() const { return form->Image1->size(); }
+};
+
+}  // namespace
+
+class WindowEventsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dropTakesTheRawList_data();
+    void dropTakesTheRawList();
+    void dropIsAlwaysACopy();
+    void secondDropAppendsAndMovesTheFolder();
+    void clickEnablesRemoveShowsIndexAndPreview();
+    void clickOnAnUnselectedCaretKeepsRemoveAsItWas();
+    void previewAreaFollowsTheFile_data();
+    void previewAreaFollowsTheFile();
+    void upAndDownMoveTheMarkedBlockAndLeaveTheLabels();
+    void removeClearsThePreviewAndCountsAgain();
+    void renameRunRenamesInListOrderAndLeavesNothingMarked();
+    void removeAfterARenameRunRemovesNothing();
+    void enterInTheListOrAnEditBoxRenames_data();
+    void enterInTheListOrAnEditBoxRenames();
+    void failedRenamesAreReportedNotCelebrated();
+    void longFailureReportIsShortened();
+    void backspaceInTheEmptyListShowsTheIndexError();
+};
+
+void WindowEventsTest::dropTakesTheRawList_data()
+{
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("two files in order") << QByteArray("file:///p/b.jpg\r\nfile:///p/a.jpg\r\n")
+                                        << true << Entries{"b.jpg", "a.jpg"} << "/p/";
+    QTest::newRow("comments, hosts, other schemes")
+        << QByteArray("# a comment\r\nhttp://x/y.jpg\r\nfile://localhost/q/c.jpg\r\n") << true
+        << Entries{"c.jpg"} << "/q/";
+    QTest::newRow("space, ampersand, hash, percent")
+        << QByteArray("file:///p/a%20b%20&%20c%20%231%20%25.jpg\r\n") << true
+        << Entries{"a b & c #1 %.jpg"} << "/p/";
+    QTest::newRow("hash left unescaped") << QByteArray("file:///p/x#2.jpg\n") << true
+                                         << Entries{"x#2.jpg"} << "/p/";
+    QTest::newRow("not UTF-8") << QByteArray("file:///p/%E9t%E9.jpg\r\n") << true
+                               << Entries{"\xe9t\xe9.jpg"} << "/p/";
+    QTest::newRow("folder of the last path") << QByteArray("file:///p/a\r\nfile:///r/s/b\r\n")
+                                             << true << Entries{"a", "b"} << "/r/s/";
+    QTest::newRow("no local path") << QByteArray("https://example.org/a.jpg\r\n") << false
+                                   << Entries{} << "";
+    QTest::newRow("empty list") << QByteArray() << false << Entries{} << "";
+}
+
+void WindowEventsTest::dropTakesTheRawList()
+{
+    QFETCH(QByteArray, uriList);
+    QFETCH(bool, accepted);
+    QFETCH(Entries, entries);
+    QFETCH(QString, folder);
+    Window w;
+    QCOMPARE(w.drop(uriList), accepted);
+    QCOMPARE(w.entries(), entries);
+    QCOMPARE(QString::fromStdString(w.form->fileList.curDir()), folder);
+    // A drop shows the folder and the count; a refused one changes nothing.
+    QCOMPARE(w.total(), accepted ? QString::number(entries.size()) : QString());
+    QCOMPARE(w.info(), accepted ? folder : QString());
+    QCOMPARE(w.form->ListBox1->model()->rowCount(), int(entries.size()));
+}
+
+void WindowEventsTest::dropIsAlwaysACopy()
+{
+    Window w;
+    w.writeFiles({"a.jpg"});
+    const QByteArray list = "file://" + bytes(w.path("a.jpg")) + "\r\n";
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), list);
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(QPoint(500, 100), all, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(w.form.get(), &enter);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    for (const auto modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                 Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                 Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        QDragMoveEvent move(QPoint(500, 100), all, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(w.form.get(), &move);
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+    }
+    QVERIFY(w.drop(list, all, Qt::ShiftModifier));
+    QCOMPARE(w.total(), QStringLiteral("1"));
+    // A source that would only move the file is refused: it might delete it.
+    QVERIFY(!w.drop(list, Qt::MoveAction));
+    QCOMPARE(w.total(), QStringLiteral("1"));
+    QCOMPARE(w.readFile("a.jpg"), QByteArray("a.jpg"));
+}
+
+void WindowEventsTest::secondDropAppendsAndMovesTheFolder()
+{
+    Window w;
+    QVERIFY(w.drop("file:///p/a.jpg\r\nfile:///p/b.jpg\r\n"));
+    w.clickRow(1);
+    QVERIFY(w.drop("file:///q/c.jpg\r\nfile:///q/a.jpg\r\n"));
+    QCOMPARE(w.entries(), (Entries{"a.jpg", "b.jpg", "c.jpg", "a.jpg"}));
+    QCOMPARE(w.marks(), QList<int>{1});
+    QCOMPARE(w.shownSelection(), QList<int>{1});
+    QCOMPARE(w.info(), QStringLiteral("/q/"));
+    QCOMPARE(w.total(), QStringLiteral("4"));
+    QCOMPARE(w.form->fileList.fullPath(0), std::string("/q/a.jpg"));
+}
+
+void WindowEventsTest::clickEnablesRemoveShowsIndexAndPreview()
+{
+    Window w;
+    w.writePicture("a.jpg", QSize(800, 600));
+    w.writePicture("b.jpg", QSize(600, 800));
+    w.writePicture("c.jpg", QSize(100, 100));
+    QVERIFY(w.dropNames({"a.jpg", "b.jpg", "c.jpg"}));
+    QVERIFY(!w.form->rmBttn->isEnabled());
+
+    const struct {
+        int row;
+        QSize area;
+    } clicks[] = {{1, QSize(319, 425)}, {0, QSize(490, 368)}, {2, QSize(425, 425)}};
+    for (const auto& click : clicks) {
+        w.clickRow(click.row);
+        QCOMPARE(w.marks(), QList<int>{click.row});
+        QVERIFY(w.form->rmBttn->isEnabled());
+        QCOMPARE(w.info(), QString::number(click.row));
+        QCOMPARE(w.area(), click.area);
+        QCOMPARE(w.form->Image1->picture().size(), click.area);
+    }
+    // The picture is the file's (JPEG is lossy: near its colour).
+    const QColor shown = w.form->Image1->picture().pixelColor(200, 200);
+    const QColor drawn(Qt::darkCyan);
+    QVERIFY(std::abs(shown.red() - drawn.red()) + std::abs(shown.green() - drawn.green()) +
+                std::abs(shown.blue() - drawn.blue()) <= 6);
+}
+
+void WindowEventsTest::clickOnAnUnselectedCaretKeepsRemoveAsItWas()
+{
+    Window w;
+    w.writePicture("a.jpg", QSize(40, 30));
+    w.writePicture("b.jpg", QSize(30, 40));
+    QVERIFY(w.dropNames({"a.jpg", "b.jpg"}));
+
+    w.clickRow(0);
+    w.clickRow(0, Qt::ControlModifier);  // clears the caret's mark
+    QCOMPARE(w.marks(), QList<int>{});
+    QVERIFY(w.form->rmBttn->isEnabled());
+    QCOMPARE(w.info(), QStringLiteral("0"));
+    QCOMPARE(w.area(), QSize(490, 368));  // the caret's picture, selected or not
+
+    w.form->rmBttn->click();  // removes nothing, disables Remove
+    QVERIFY(!w.form->rmBttn->isEnabled());
+    QTest::keyClick(w.form->ListBox1, Qt::Key_Down, Qt::ControlModifier);  // caret only
+    QCOMPARE(w.form->fileList.caret(), 1);
+    QCOMPARE(w.marks(), QList<int>{});
+    QVERIFY(!w.form->rmBttn->isEnabled());
+    QCOMPARE(w.info(), QStringLiteral("1"));
+    QCOMPARE(w.area(), QSize(319, 425));
+}
+
+void WindowEventsTest::previewAreaFollowsTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("picture") << "jpeg" << QSize(490, 368) << true << QString();
+    QTest::newRow("JPEG data under another name") << "jpeg as .png" << QSize(490, 368) << true
+                                                  << QString();
+    QTest::newRow("missing file") << "missing" << QSize(490, 425) << false << QString();
+    QTest::newRow("folder") << "folder" << QSize(490, 425) << false << QString();
+    QTest::newRow("PNG named .jpg") << "png" << QSize(490, 425) << false
+                                    << QString("Erreur JPEG #53.");
+    QTest::newRow("empty file") << "empty" << QSize(490, 425) << false
+                                << QString::fromUtf8("Division par z\u00e9ro en virgule flottante.");
+    QTest::newRow("one row high") << "strip" << QSize(490, 1) << true << QString();
+    QTest::newRow("too flat for a row") << "flat" << QSize(490, 0) << false << QString();
+}
+
+void WindowEventsTest::previewAreaFollowsTheFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, area);
+    QFETCH(bool, picture);
+    QFETCH(QString, error);
+
+    Window w;
+    // A picture first, so that each case shows what it does to a full area.
+    w.writePicture("before.jpg", QSize(100, 100));
+    const std::string name = kind == "jpeg as .png" ? "photo.png" : "photo.jpg";
+    if (kind == "jpeg" || kind == "jpeg as .png")
+        w.writePicture(name, QSize(800, 600));
+    else if (kind == "png")
+        w.writePicture(name, QSize(800, 600), "PNG");
+    else if (kind == "empty")
+        w.writeFile(name, {});
+    else if (kind == "folder")
+        QVERIFY(QDir(w.dir.path()).mkdir(QStringLiteral("photo.jpg")));
+    else if (kind == "strip")
+        w.writePicture(name, QSize(5000, 10));
+    else if (kind == "flat")
+        w.writePicture(name, QSize(10000, 5));
+    QVERIFY(w.dropNames({"before.jpg", name}));
+    w.clickRow(0);
+    QCOMPARE(w.area(), QSize(425, 425));
+
+    const auto& boxes = w.boxes;
+    w.clickRow(1);
+    QCOMPARE(w.area(), area);
+    QCOMPARE(w.form->Image1->hasPicture(), picture);
+    if (error.isEmpty()) {
+        QCOMPARE(boxes.seen().size(), 0);
+    } else {
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().first().text, error);
+        QCOMPARE(boxes.seen().first().icon, QMessageBox::Critical);
+        QCOMPARE(boxes.seen().first().title, applicationTitle());
+    }
+    // What the click did before the preview stays done.
+    QCOMPARE(w.info(), QStringLiteral("1"));
+    QVERIFY(w.form->rmBttn->isEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void WindowEventsTest::upAndDownMoveTheMarkedBlockAndLeaveTheLabels()
+{
+    Window w;
+    QVERIFY(w.drop("file:///p/A\r\nfile:///p/B\r\nfile:///p/C\r\nfile:///p/D\r\nfile:///p/E\r\n"));
+    w.clickRow(1);
+    w.clickRow(2, Qt::ControlModifier);
+    const QString info = w.info();
+
+    w.form->UpBttn->click();
+    QCOMPARE(w.entries(), (Entries{"B", "C", "A", "D", "E"}));
+    QCOMPARE(w.marks(), (QList<int>{0, 1}));
+    QCOMPARE(w.shownSelection(), (QList<int>{0, 1}));
+    w.form->UpBttn->click();  // blocked: the first entry is marked
+    QCOMPARE(w.entries(), (Entries{"B", "C", "A", "D", "E"}));
+
+    w.form->DownBttn->click();
+    w.form->DownBttn->click();
+    QCOMPARE(w.entries(), (Entries{"A", "D", "B", "C", "E"}));
+    QCOMPARE(w.shownSelection(), (QList<int>{2, 3}));
+    QCOMPARE(w.info(), info);
+    QCOMPARE(w.total(), QStringLiteral("5"));
+}
+
+void WindowEventsTest::removeClearsThePreviewAndCountsAgain()
+{
+    Window w;
+    for (const auto* name : {"a.jpg", "b.jpg", "c.jpg"})
+        w.writePicture(name, QSize(80, 60));
+    QVERIFY(w.dropNames({"a.jpg", "b.jpg", "c.jpg"}));
+    w.clickRow(1);
+    QVERIFY(w.form->Image1->hasPicture());
+
+    w.form->rmBttn->click();
+    QCOMPARE(w.entries(), (Entries{"a.jpg", "c.jpg"}));
+    QVERIFY(!w.form->rmBttn->isEnabled());
+    QVERIFY(!w.form->Image1->hasPicture());
+    QCOMPARE(w.area(), QSize(490, 368));  // the size stays
+    QCOMPARE(w.total(), QStringLiteral("2"));
+    QCOMPARE(w.info(), QStringLiteral("1"));
+    QCOMPARE(w.shownSelection(), QList<int>{});
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files).size(), 3);  // nothing deleted
+}
+
+void WindowEventsTest::renameRunRenamesInListOrderAndLeavesNothingMarked()
+{
+    Window w;
+    w.writeFiles({"c", "a", "\xff.jpg"});
+    QVERIFY(w.dropNames({"c", "a", "\xff.jpg"}));
+    w.clickRow(2);  // its box says it holds no picture
+    w.form->prefixEdt->setText(QStringLiteral("trip"));
+
+    const auto& notices = w.boxes;
+    const auto before = notices.seen().size();
+    w.form->renameBttn->click();
+    QCOMPARE(notices.seen().size(), before + 1);
+    QCOMPARE(notices.seen().last().text, QStringLiteral("Files renamed ! :-)"));
+    QCOMPARE(notices.seen().last().icon, QMessageBox::NoIcon);
+
+    QCOMPARE(w.entries(), (Entries{"trip1.jpeg", "trip2.jpeg", "trip3.jpeg"}));
+    QCOMPARE(w.readFile("trip1.jpeg"), QByteArray("c"));
+    QCOMPARE(w.readFile("trip3.jpeg"), QByteArray("\xff.jpg"));
+    QCOMPARE(w.marks(), QList<int>{});
+    QCOMPARE(w.shownSelection(), QList<int>{});
+    QCOMPARE(w.form->fileList.caret(), 2);
+    QCOMPARE(w.form->ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("trip1.jpeg"));
+}
+
+void WindowEventsTest::removeAfterARenameRunRemovesNothing()
+{
+    Window w;
+    w.writePicture("a.jpg", QSize(80, 60));
+    w.writePicture("b.jpg", QSize(80, 60));
+    QVERIFY(w.dropNames({"a.jpg", "b.jpg"}));
+    w.clickRow(0);
+    w.form->renameBttn->click();
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QVERIFY(w.form->rmBttn->isEnabled());
+
+    w.form->rmBttn->click();
+    QCOMPARE(w.entries(), (Entries{"1.jpeg", "2.jpeg"}));
+    QVERIFY(!w.form->rmBttn->isEnabled());
+    QVERIFY(!w.form->Image1->hasPicture());
+    QCOMPARE(w.total(), QStringLiteral("2"));
+}
+
+void WindowEventsTest::enterInTheListOrAnEditBoxRenames_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("ListBox1") << "ListBox1";
+    QTest::newRow("prefixEdt") << "prefixEdt";
+    QTest::newRow("suffixEdt") << "suffixEdt";
+    QTest::newRow("rmBttn presses Remove instead") << "rmBttn";
+}
+
+void WindowEventsTest::enterInTheListOrAnEditBoxRenames()
+{
+    QFETCH(QString, focus);
+    Window w;
+    w.writeFiles({"a", "b"});
+    QVERIFY(w.dropNames({"a", "b"}));
+    w.clickRow(1);
+    QWidget* target = w.form->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+
+    const auto& notices = w.boxes;
+    const auto before = notices.seen().size();  // the click's box: not JPEG data
+    QTest::keyClick(target, Qt::Key_Return);
+    if (focus == "rmBttn") {
+        QCOMPARE(w.entries(), Entries{"a"});
+        QCOMPARE(notices.seen().size(), before);
+    } else {
+        QCOMPARE(w.entries(), (Entries{"1.jpeg", "2.jpeg"}));
+        QCOMPARE(w.readFile("2.jpeg"), QByteArray("b"));
+        QCOMPARE(notices.seen().size(), before + 1);
+        QCOMPARE(notices.seen().last().text, QStringLiteral("Files renamed ! :-)"));
+    }
+}
+
+void WindowEventsTest::failedRenamesAreReportedNotCelebrated()
+{
+    Window w;
+    w.writeFiles({"2.jpeg", "1.jpeg", "x"});
+    QVERIFY(w.dropNames({"2.jpeg", "1.jpeg", "x"}));
+    w.clickRow(0);
+    w.clickRow(2, Qt::ShiftModifier);
+
+    const int before = int(w.boxes.seen().size());  // the clicks' boxes: not JPEG data
+    w.form->renameBttn->click();
+    QCOMPARE(int(w.boxes.seen().size()), before + 1);
+    const auto& box = w.boxes.seen().last();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, applicationTitle());
+    const QString exists = QString::fromLocal8Bit(std::strerror(EEXIST));
+    QCOMPARE(box.text, QStringLiteral("2 of 3 files could not be renamed:\n"
+                                      "2.jpeg -> 1.jpeg: %1\n"
+                                      "1.jpeg -> 2.jpeg: %1")
+                           .arg(exists));
+
+    // The list is true to the disk, and no mark is left.
+    QCOMPARE(w.entries(), (Entries{"2.jpeg", "1.jpeg", "3.jpeg"}));
+    QCOMPARE(w.readFile("1.jpeg"), QByteArray("1.jpeg"));
+    QCOMPARE(w.readFile("3.jpeg"), QByteArray("x"));
+    QCOMPARE(w.marks(), QList<int>{});
+    QCOMPARE(w.shownSelection(), QList<int>{});
+}
+
+void WindowEventsTest::longFailureReportIsShortened()
+{
+    Window w;
+    Entries names;
+    for (int i = 0; i < 25; ++i)
+        names.push_back("gone" + std::to_string(i));
+    QVERIFY(w.dropNames(names));  // none of them exists
+
+    w.form->renameBttn->click();
+    QCOMPARE(w.boxes.seen().size(), 1);
+    const QStringList lines = w.boxes.seen().first().text.split('\n');
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.first(), QStringLiteral("25 of 25 files could not be renamed:"));
+    QVERIFY(lines[1].startsWith(QStringLiteral("gone0 -> 01.jpeg: ")));
+    QCOMPARE(lines.last(), QStringLiteral("... and 5 more."));
+    QCOMPARE(w.entries(), names);
+}
+
+void WindowEventsTest::backspaceInTheEmptyListShowsTheIndexError()
+{
+    Window w;
+    const auto& boxes = w.boxes;
+    QTest::keyClick(w.form->ListBox1, Qt::Key_Backspace);
+    QCOMPARE(boxes.seen().size(), 1);
+    QCOMPARE(boxes.seen().first().text, QStringLiteral("Indice de liste hors limites (-1)"));
+    QCOMPARE(boxes.seen().first().icon, QMessageBox::Critical);
+    QCOMPARE(w.info(), QString());
+    QVERIFY(!w.form->rmBttn->isEnabled());
+
+    // The program goes on: a drop still works.
+    QVERIFY(w.drop("file:///p/a\r\n"));
+    QCOMPARE(w.total(), QStringLiteral("1"));
+}
+
+int main(int argc, char** argv)
+{
+    QuillmarkApplication application(argc, argv);
+    WindowEventsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_events_test.moc"
