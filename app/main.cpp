@@ -108,6 +108,7 @@ void TForm1::scaleLayout()
     // Scroll bars come when the window gets smaller than what the controls cover.
     clientArea_->setMinimumSize(extent);
     resize(scaled(storedGeometry.width()), scaled(storedGeometry.height()));
+    move(storedGeometry.topLeft());  // the designed place, not centred
 }
 
 void TForm1::connectHandlers()
