@@ -50,48 +50,38 @@ void BM_AddDropped(benchmark::State& state)
     state.SetComplexityN(n);
 }
 
-// Marks on every odd entry, so the first entry does not block the move.
-void BM_UpSelected(benchmark::State& state)
+// Times `operation` on a fresh copy of a list with every other entry
+// marked, starting at `firstMark`; the copy is not timed.
+template <class Operation>
+void timeOnMarkedList(benchmark::State& state, int firstMark, Operation operation)
 {
     const auto n = static_cast<int>(state.range(0));
-    const auto prepared = listWithEveryOtherSelected(n, 1);
+    const auto prepared = listWithEveryOtherSelected(n, firstMark);
     for (auto _ : state) {
         state.PauseTiming();
         FileList list = prepared;
         state.ResumeTiming();
-        list.upSelected();
-        benchmark::DoNotOptimize(list.isSelected(0));
+        operation(list);
+        benchmark::DoNotOptimize(list.count());
     }
     state.SetComplexityN(n);
+}
+
+// Marks on every odd entry, so the first entry does not block the move.
+void BM_UpSelected(benchmark::State& state)
+{
+    timeOnMarkedList(state, 1, [](FileList& list) { list.upSelected(); });
 }
 
 // Marks on every even entry; n is even, so the last entry is free.
 void BM_DownSelected(benchmark::State& state)
 {
-    const auto n = static_cast<int>(state.range(0));
-    const auto prepared = listWithEveryOtherSelected(n, 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        FileList list = prepared;
-        state.ResumeTiming();
-        list.downSelected();
-        benchmark::DoNotOptimize(list.isSelected(n - 1));
-    }
-    state.SetComplexityN(n);
+    timeOnMarkedList(state, 0, [](FileList& list) { list.downSelected(); });
 }
 
 void BM_RmSelectedHalf(benchmark::State& state)
 {
-    const auto n = static_cast<int>(state.range(0));
-    const auto prepared = listWithEveryOtherSelected(n, 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        FileList list = prepared;
-        state.ResumeTiming();
-        list.rmSelected();
-        benchmark::DoNotOptimize(list.count());
-    }
-    state.SetComplexityN(n);
+    timeOnMarkedList(state, 0, [](FileList& list) { list.rmSelected(); });
 }
 
 BENCHMARK(BM_AddDropped)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
