@@ -202,10 +202,12 @@ std::vector<std::string> TForm1::droppedPaths(const QMimeData& data)
     return quillmark::parseUriList(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())));
 }
 
+namespace {
+
 // Only drags that bring at least one local file are taken, and only as a
 // copy: the program never moves or deletes what was dropped, and a source
 // that offers nothing but a move could delete the file once it is "moved".
-static bool takesAsCopy(QDropEvent& event)
+bool takesAsCopy(QDropEvent& event)
 {
     if (!(event.possibleActions() & Qt::CopyAction))
         return false;
@@ -213,6 +215,8 @@ static bool takesAsCopy(QDropEvent& event)
     event.accept();
     return true;
 }
+
+}  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {

@@ -84,10 +84,10 @@ void BM_RmSelectedHalf(benchmark::State& state)
     timeOnMarkedList(state, 0, [](FileList& list) { list.rmSelected(); });
 }
 
-BENCHMARK(BM_AddDropped)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
-BENCHMARK(BM_UpSelected)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
-BENCHMARK(BM_DownSelected)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
-BENCHMARK(BM_RmSelectedHalf)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+BENCHMARK(BM_AddDropped)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_UpSelected)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_DownSelected)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_RmSelectedHalf)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 // A folder of empty files on the machine's disk (not tmpfs).
 class PhotoFolder {
