@@ -78,9 +78,6 @@ public:
 
     // Every disk access goes through this; tests put faults in its way.
     void setFileSystem(quillmark::FileSystem& fs) { fs_ = &fs; }
-    // The colour depth the previews are decoded for, read at start-up.
-    int displayDepth() const { return displayDepth_; }
-    void setDisplayDepth(int depth) { displayDepth_ = depth; }
 
 private slots:
     void FormCreate();

@@ -9,6 +9,7 @@
 
 #include "core/jpeg_decoder.h"
 #include "core/preview.h"
+#include "tests/core/jpeg_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,35 +60,6 @@ std::vector<unsigned char> photoLikeRgb()
     return rgb;
 }
 
-std::string compress(const std::vector<unsigned char>& rgb, bool progressive)
-{
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = photoWidth;
-    cinfo.image_height = photoHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);  // YCbCr 4:2:0
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + cinfo.next_scanline * std::size_t{photoWidth} * 3);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
 struct Photos {
     std::string baseline;
     std::string progressive;
@@ -96,8 +68,10 @@ struct Photos {
 const Photos& photos()
 {
     static const Photos made = [] {
-        const auto rgb = photoLikeRgb();
-        return Photos{compress(rgb, false), compress(rgb, true)};
+        const Picture picture{photoWidth, photoHeight, 3, photoLikeRgb()};
+        // 4:2:0 YCbCr at quality 90, as a camera writes it.
+        return Photos{compressJpeg(picture, {.adobeMarker = false}),
+                      compressJpeg(picture, {.progressive = true, .adobeMarker = false})};
     }();
     return made;
 }

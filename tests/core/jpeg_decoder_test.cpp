@@ -1,5 +1,6 @@
 #include "core/jpeg_decoder.h"
 
+#include "tests/core/jpeg_writer.h"
 #include "tests/core/test_images.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,6 @@ namespace {
 
 // ---- Pictures made on the spot with libjpeg's compressor
 
-struct Picture {
-    int width = 0, height = 0, components = 3;
-    std::vector<unsigned char> samples;  // interleaved, rows top to bottom
-};
-
 // Smooth gradients with fine texture and sharp edges, so that upsampling,
 // dithering and the stretch all have something to get wrong.
 Picture photoLike(int width, int height, int components)
@@ -64,52 +60,8 @@ Picture flat(int width, int height, std::vector<unsigned char> pixel)
     return p;
 }
 
-struct Coding {
-    J_COLOR_SPACE input = JCS_RGB;
-    J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
-    bool progressive = false;
-    bool fullChroma = false;             // 4:4:4 instead of 4:2:0
-    bool adobeMarker = true;
-    int quality = 90;
-};
 
 void quietly(j_common_ptr, int) {}
-
-std::string compress(const Picture& p, const Coding& coding)
-{
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(p.width);
-    cinfo.image_height = static_cast<JDIMENSION>(p.height);
-    cinfo.input_components = p.components;
-    cinfo.in_color_space = coding.input;
-    jpeg_set_defaults(&cinfo);
-    if (coding.stored != JCS_UNKNOWN)
-        jpeg_set_colorspace(&cinfo, coding.stored);
-    jpeg_set_quality(&cinfo, coding.quality, TRUE);
-    if (coding.fullChroma)
-        for (int c = 0; c < cinfo.num_components; ++c)
-            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    if (coding.progressive)
-        jpeg_simple_progression(&cinfo);
-    cinfo.write_Adobe_marker = coding.adobeMarker ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    const int stride = p.width * p.components;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(p.samples.data() + cinfo.next_scanline * static_cast<std::size_t>(stride));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
 
 // ---- A straightforward reference: decode the whole picture with the
 // preview's settings, then stretch the full bitmap.
@@ -259,7 +211,7 @@ TEST_P(BrokenHeader, IsRefusedWhenTheHeaderIsRead)
     EXPECT_EQ(errorCode([] { JpegDecoder{GetParam().bytes}; }), GetParam().code);
 }
 
-std::string small() { return compress(photoLike(16, 16, 3), {}); }
+std::string small() { return compressJpeg(photoLike(16, 16, 3), {}); }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, BrokenHeader, testing::Values(
     BrokenCase{"png", std::string("\x89PNG\r\n\x1a\n", 8), JERR_NO_SOI},
@@ -354,7 +306,7 @@ TEST_P(StreamingStretch, EqualsTheFullBitmapStretch)
                            stretchWhole(decodeWhole(bytes, c.displayDepth), target)));
 }
 
-std::string made(const Picture& p, Coding coding = {}) { return compress(p, coding); }
+std::string made(const Picture& p, Coding coding = {}) { return compressJpeg(p, coding); }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StreamingStretch, testing::Values(
     ExactCase{"baseline420", made(photoLike(97, 61, 3)), {}, 24},

@@ -1,0 +1,39 @@
+#include "tests/core/jpeg_writer.h"
+
+#include <cstdlib>
+
+std::string compressJpeg(const Picture& p, const Coding& coding)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(p.width);
+    cinfo.image_height = static_cast<JDIMENSION>(p.height);
+    cinfo.input_components = p.components;
+    cinfo.in_color_space = coding.input;
+    jpeg_set_defaults(&cinfo);
+    if (coding.stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&cinfo, coding.stored);
+    jpeg_set_quality(&cinfo, coding.quality, TRUE);
+    if (coding.fullChroma)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    if (coding.progressive)
+        jpeg_simple_progression(&cinfo);
+    cinfo.write_Adobe_marker = coding.adobeMarker ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    const int stride = p.width * p.components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(p.samples.data() + cinfo.next_scanline * static_cast<std::size_t>(stride));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
