@@ -271,12 +271,12 @@ void TForm1::showPreview(int i)
     Image1->resize(quillmark::previewBoxWidth, quillmark::previewBoxHeight);
     Image1->clearPicture();
 
-    const std::string path = fileList.fullPath(i);
-    if (!fs_->isFile(path))
+    std::unique_ptr<quillmark::FileReader> file = fs_->openFile(fileList.fullPath(i));
+    if (!file)
         return;
 
     const WaitCursor busy;
-    const quillmark::JpegDecoder decoder(fs_->readAll(path));
+    quillmark::JpegDecoder decoder(std::move(file));
     const quillmark::Size fitted = quillmark::fitSize(decoder.width(), decoder.height());
     Image1->resize(Image1->width(), fitted.height);
     Image1->resize(fitted.width, fitted.height);

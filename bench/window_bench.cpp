@@ -68,8 +68,7 @@ std::unique_ptr<QMimeData> uriListOf(int n)
 class NoDiskFileSystem : public quillmark::FileSystem {
 public:
     std::error_code rename(const std::string&, const std::string&) override { return {}; }
-    bool isFile(const std::string&) override { return false; }
-    std::string readAll(const std::string& path) override { throw quillmark::FileOpenError(path); }
+    std::unique_ptr<quillmark::FileReader> openFile(const std::string&) override { return nullptr; }
 };
 
 TForm1* form = nullptr;

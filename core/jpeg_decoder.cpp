@@ -1,9 +1,13 @@
 #include "core/jpeg_decoder.h"
 
+#include "core/file_system.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -24,16 +28,11 @@ constexpr int noError = -1;
 constexpr int paletteColours = 236;
 
 // libjpeg is C: its fatal exit must not unwind through its frames, so it
-// jumps back to the frame that called it, which releases the decompressor
-// and only then reports the error.
+// jumps back to the frame that called into libjpeg, which returns the
+// error's code; the caller reports it once libjpeg's frames are left.
 struct ErrorExit {
     jpeg_error_mgr pub;
     std::jmp_buf escape;
-};
-
-struct Decompressor {
-    jpeg_decompress_struct cinfo;
-    ErrorExit err;
 };
 
 void jumpOut(j_common_ptr cinfo)
@@ -45,6 +44,118 @@ void jumpOut(j_common_ptr cinfo)
 void ignoreMessage(j_common_ptr, int) {}
 void ignoreOutput(j_common_ptr) {}
 
+// libjpeg pulls the file through this, one buffer at a time.
+constexpr std::size_t sourceBufferSize = 64 * 1024;
+
+struct FileSource {
+    jpeg_source_mgr pub;
+    std::unique_ptr<FileReader> file;
+    // A read error caught inside libjpeg, thrown again once it is left.
+    std::exception_ptr readError;
+    JOCTET buffer[sourceBufferSize];
+};
+
+FileSource& sourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
+
+// Never lets an exception into libjpeg's frames.
+std::size_t readWithoutThrowing(FileSource& source) noexcept
+{
+    try {
+        return source.file->read(source.buffer, sizeof source.buffer);
+    } catch (...) {
+        source.readError = std::current_exception();
+        return 0;
+    }
+}
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillFromFile(j_decompress_ptr cinfo)
+{
+    FileSource& source = sourceOf(cinfo);
+    std::size_t got = readWithoutThrowing(source);
+    if (source.readError)
+        ERREXIT(cinfo, JERR_FILE_READ);
+    if (got == 0) {
+        // As libjpeg's own sources do: a truncated file ends in a fake end
+        // marker, and the decoder fills what is missing.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source.buffer[0] = 0xFF;
+        source.buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source.pub.next_input_byte = source.buffer;
+    source.pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count)
+{
+    FileSource& source = sourceOf(cinfo);
+    if (count <= 0)
+        return;
+    auto remaining = static_cast<std::size_t>(count);
+    while (remaining > source.pub.bytes_in_buffer) {
+        remaining -= source.pub.bytes_in_buffer;
+        fillFromFile(cinfo);
+    }
+    source.pub.next_input_byte += remaining;
+    source.pub.bytes_in_buffer -= remaining;
+}
+
+void installSource(jpeg_decompress_struct& cinfo, FileSource& source)
+{
+    source.pub.init_source = initSource;
+    source.pub.fill_input_buffer = fillFromFile;
+    source.pub.skip_input_data = skipInput;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = termSource;
+    cinfo.src = &source.pub;
+}
+
+}  // namespace
+
+std::size_t decoderMemoryLimit()
+{
+    constexpr std::size_t ceiling = std::size_t{1} << 30;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return ceiling;
+    return std::min(ceiling, static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize));
+}
+
+namespace detail {
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo;
+    ErrorExit err;
+    FileSource source;
+    bool created = false;
+
+    Decompressor() = default;
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    ~Decompressor()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+
+    void rethrowReadError() const
+    {
+        if (source.readError)
+            std::rethrow_exception(source.readError);
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Decompressor;
+
 void installErrorExit(Decompressor& d)
 {
     d.cinfo.err = jpeg_std_error(&d.err.pub);
@@ -53,39 +164,18 @@ void installErrorExit(Decompressor& d)
     d.err.pub.output_message = ignoreOutput;
 }
 
-void openMemory(Decompressor& d, const std::string& bytes)
+// The source's buffer already holds the file's first bytes. Returns
+// noError or libjpeg's message code; the destructor releases libjpeg.
+int readHeader(Decompressor& d)
 {
-    jpeg_create_decompress(&d.cinfo);
-    jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&d.cinfo, TRUE);
-}
-
-struct Header {
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    bool grey = false;
-    bool progressive = false;
-};
-
-// Returns noError or libjpeg's message code.
-int readHeader(const std::string& bytes, Header& header)
-{
-    Decompressor d{};
     installErrorExit(d);
-    if (setjmp(d.err.escape)) {
-        const int code = d.err.pub.msg_code;
-        jpeg_destroy_decompress(&d.cinfo);
-        return code;
-    }
-    openMemory(d, bytes);
-    header.width = static_cast<int>(d.cinfo.image_width);
-    header.height = static_cast<int>(d.cinfo.image_height);
-    header.components = d.cinfo.num_components;
-    header.grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    header.progressive = d.cinfo.progressive_mode != 0;
-    jpeg_destroy_decompress(&d.cinfo);
+    if (setjmp(d.err.escape))
+        return d.err.pub.msg_code;
+    d.created = true;
+    jpeg_create_decompress(&d.cinfo);
+    d.cinfo.mem->max_memory_to_use = static_cast<long>(decoderMemoryLimit());
+    installSource(d.cinfo, d.source);
+    jpeg_read_header(&d.cinfo, TRUE);
     return noError;
 }
 
@@ -169,16 +259,10 @@ void stretchRow(const JSAMPLE* line, const Stretch& stretch, bool adobe, std::ui
 
 // Reads every scanline and stretches into `bitmap` each one that some
 // target row takes. Returns noError or libjpeg's message code.
-int decodeStreaming(const std::string& bytes, const Stretch& stretch, PreviewBitmap& bitmap)
+int decodeStreaming(Decompressor& d, const Stretch& stretch, PreviewBitmap& bitmap)
 {
-    Decompressor d{};
-    installErrorExit(d);
-    if (setjmp(d.err.escape)) {
-        const int code = d.err.pub.msg_code;
-        jpeg_destroy_decompress(&d.cinfo);
-        return code;
-    }
-    openMemory(d, bytes);
+    if (setjmp(d.err.escape))
+        return d.err.pub.msg_code;
     jpeg_decompress_struct& cinfo = d.cinfo;
     configure(cinfo, stretch);
     jpeg_start_decompress(&cinfo);
@@ -201,7 +285,6 @@ int decodeStreaming(const std::string& bytes, const Stretch& stretch, PreviewBit
                        bitmap.pixels.data() + nextTarget * static_cast<std::size_t>(bitmap.stride()));
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
     return noError;
 }
 
@@ -216,23 +299,48 @@ std::vector<int> sourceIndexes(int targetLength, int sourceLength)
 }  // namespace
 
 JpegDecoder::JpegDecoder(std::string bytes)
-    : bytes_(std::move(bytes))
+    : JpegDecoder(std::make_unique<MemoryFileReader>(std::move(bytes)))
 {
-    if (bytes_.empty())
-        return;
-    Header header;
-    const int code = readHeader(bytes_, header);
-    if (code != noError)
-        throw JpegError(code);
-    width_ = header.width;
-    height_ = header.height;
-    components_ = header.components;
-    grey_ = header.grey;
-    progressive_ = header.progressive;
 }
 
-PreviewBitmap JpegDecoder::decodeFitted(Size target, int displayDepth) const
+JpegDecoder::JpegDecoder(std::unique_ptr<FileReader> file)
+    : d_(std::make_unique<Decompressor>())
 {
+    if (!file)
+        throw std::invalid_argument("JpegDecoder: no file");
+    FileSource& source = d_->source;
+    source.file = std::move(file);
+    // The first read is made here, outside libjpeg, which would take an
+    // empty file for an error.
+    const std::size_t first = source.file->read(source.buffer, sizeof source.buffer);
+    if (first == 0) {
+        empty_ = true;
+        return;
+    }
+    source.pub.next_input_byte = source.buffer;
+    source.pub.bytes_in_buffer = first;
+
+    const int code = readHeader(*d_);
+    d_->rethrowReadError();
+    if (code != noError)
+        throw JpegError(code);
+    const jpeg_decompress_struct& cinfo = d_->cinfo;
+    width_ = static_cast<int>(cinfo.image_width);
+    height_ = static_cast<int>(cinfo.image_height);
+    components_ = cinfo.num_components;
+    grey_ = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    progressive_ = cinfo.progressive_mode != 0;
+}
+
+JpegDecoder::~JpegDecoder() = default;
+
+PreviewBitmap JpegDecoder::decodeFitted(Size target, int displayDepth)
+{
+    if (decoded_)
+        throw std::logic_error("JpegDecoder: a picture is decoded once");
+    decoded_ = true;
+    if (empty_)
+        throw JpegError(JERR_INPUT_EMPTY);
     if (components_ != 0 && components_ != 1 && components_ != 3 && components_ != 4)
         throw JpegError(JERR_CONVERSION_NOTIMPL);
 
@@ -258,7 +366,8 @@ PreviewBitmap JpegDecoder::decodeFitted(Size target, int displayDepth) const
     if (stretch.output == Output::Indexed)
         bitmap.palette.reserve(256);
 
-    const int code = decodeStreaming(bytes_, stretch, bitmap);
+    const int code = decodeStreaming(*d_, stretch, bitmap);
+    d_->rethrowReadError();
     if (code != noError)
         throw JpegError(code);
     return bitmap;

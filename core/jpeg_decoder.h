@@ -2,12 +2,20 @@
 
 #include "core/preview.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quillmark {
+
+class FileReader;
+
+namespace detail {
+struct Decompressor;  // libjpeg's state, hidden from the includer
+}
 
 // A fatal error of the JPEG decoder. code() is libjpeg's msg_code, as
 // numbered by the installed library's jerror.h.
@@ -35,13 +43,26 @@ struct PreviewBitmap {
     const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * stride(); }
 };
 
-// A JPEG picture held as its file's bytes. Decoding is split in two so
-// that the window can resize its preview area between the stages.
+// The most memory libjpeg may take for one picture: a quarter of the
+// physical memory, and never more than 1 GiB. A header can claim any size,
+// so its claim alone must not decide how much is allocated.
+std::size_t decoderMemoryLimit();
+
+// A JPEG picture read from its file as a stream. Decoding is split in two
+// so that the window can resize its preview area between the stages; one
+// decompressor lives from the header to the end, so the header is read
+// once and the file is never held whole.
 class JpegDecoder {
 public:
-    // Reads the header up to the first start of scan; throws JpegError.
-    // Empty bytes are not an error: the picture is then 0 x 0.
+    // Reads the header up to the first start of scan; throws JpegError, or
+    // FileOpenError when the file cannot be read. An empty file is not an
+    // error: the picture is then 0 x 0.
+    explicit JpegDecoder(std::unique_ptr<FileReader> file);
+    // The same, for bytes already in memory.
     explicit JpegDecoder(std::string bytes);
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
@@ -53,11 +74,15 @@ public:
     // pixel, into `target`. Grey pictures, and colour pictures when
     // displayDepth is 8 or less, come out as 236-colour palette bitmaps.
     // The full-size picture is never held: only the rows the stretch
-    // takes are used, as they stream past. Throws JpegError.
-    PreviewBitmap decodeFitted(Size target, int displayDepth) const;
+    // takes are used, as they stream past. Runs once per decoder. Throws
+    // JpegError, also for a picture that needs more than
+    // decoderMemoryLimit(), and FileOpenError when the file cannot be read.
+    PreviewBitmap decodeFitted(Size target, int displayDepth);
 
 private:
-    std::string bytes_;
+    std::unique_ptr<detail::Decompressor> d_;
+    bool empty_ = false;
+    bool decoded_ = false;
     int width_ = 0;
     int height_ = 0;
     int components_ = 0;

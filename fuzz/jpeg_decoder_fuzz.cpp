@@ -19,15 +19,17 @@ constexpr long long largestDecodedArea = 4LL * 1024 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     try {
-        const quillmark::JpegDecoder decoder(std::string(reinterpret_cast<const char*>(data), size));
-        if (static_cast<long long>(decoder.width()) * decoder.height() > largestDecodedArea)
+        quillmark::JpegDecoder colourDecoder(bytes);
+        if (static_cast<long long>(colourDecoder.width()) * colourDecoder.height() > largestDecodedArea)
             return 0;
-        const quillmark::Size fitted = quillmark::fitSize(decoder.width(), decoder.height());
-        const quillmark::PreviewBitmap colour = decoder.decodeFitted(fitted, 24);
+        const quillmark::Size fitted = quillmark::fitSize(colourDecoder.width(), colourDecoder.height());
+        const quillmark::PreviewBitmap colour = colourDecoder.decodeFitted(fitted, 24);
         if (colour.pixels.size() != static_cast<std::size_t>(colour.stride()) * colour.size.height)
             __builtin_trap();
-        const quillmark::PreviewBitmap reduced = decoder.decodeFitted(fitted, 8);
+        quillmark::JpegDecoder reducedDecoder(bytes);
+        const quillmark::PreviewBitmap reduced = reducedDecoder.decodeFitted(fitted, 8);
         for (std::uint8_t index : reduced.pixels)
             if (reduced.bytesPerPixel == 1 && index >= reduced.palette.size())
                 __builtin_trap();

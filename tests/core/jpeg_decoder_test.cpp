@@ -189,7 +189,7 @@ TEST(JpegError, CarriesItsCodeInTheMessage)
 
 TEST(JpegDecoder, EmptyBytesAreAZeroSizedPicture)
 {
-    const JpegDecoder decoder{std::string()};
+    JpegDecoder decoder{std::string()};
     EXPECT_EQ(decoder.width(), 0);
     EXPECT_EQ(decoder.height(), 0);
     EXPECT_THROW(fitSize(decoder.width(), decoder.height()), quillmark::FloatDivideByZero);
@@ -232,7 +232,7 @@ TEST_P(ManifestDecode, GivesTheExpectedSizeOrError)
     const std::string bytes = test_images::read(row.file);
 
     if (bytes.empty()) {
-        const JpegDecoder decoder(bytes);
+        JpegDecoder decoder(bytes);
         EXPECT_EQ(decoder.width(), 0);
         EXPECT_EQ(decoder.height(), 0);
         EXPECT_THROW(fitSize(0, 0), quillmark::FloatDivideByZero);
@@ -241,7 +241,7 @@ TEST_P(ManifestDecode, GivesTheExpectedSizeOrError)
     if (row.expected.rfind("error ", 0) == 0) {
         const int expected = std::stoi(row.expected.substr(6));
         const auto code = errorCode([&] {
-            const JpegDecoder decoder(bytes);
+            JpegDecoder decoder(bytes);
             decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
         });
         EXPECT_EQ(code, expected) << row.expected;
@@ -249,7 +249,7 @@ TEST_P(ManifestDecode, GivesTheExpectedSizeOrError)
         return;
     }
 
-    const JpegDecoder decoder(bytes);
+    JpegDecoder decoder(bytes);
     EXPECT_EQ(decoder.width(), std::stoi(row.width));
     EXPECT_EQ(decoder.height(), std::stoi(row.height));
     EXPECT_EQ(decoder.components(), std::stoi(row.components));
@@ -262,7 +262,7 @@ TEST_P(ManifestDecode, GivesTheExpectedSizeOrError)
     EXPECT_EQ(colour.size, fitted);
     EXPECT_EQ(colour.bytesPerPixel, decoder.isGrey() ? 1 : 3);
     EXPECT_EQ(colour.pixels.size(), static_cast<std::size_t>(colour.stride()) * fitted.height);
-    const PreviewBitmap reduced = decoder.decodeFitted(fitted, 8);
+    const PreviewBitmap reduced = JpegDecoder(bytes).decodeFitted(fitted, 8);
     EXPECT_EQ(reduced.size, fitted);
     EXPECT_EQ(reduced.bytesPerPixel, decoder.components() == 4 ? 3 : 1);
 }
@@ -300,7 +300,7 @@ TEST_P(StreamingStretch, EqualsTheFullBitmapStretch)
             GTEST_SKIP() << "test images not found at " << test_images::folder();
         bytes = test_images::read(c.name);
     }
-    const JpegDecoder decoder(bytes);
+    JpegDecoder decoder(bytes);
     const Size target = c.target == Size{} ? fitSize(decoder.width(), decoder.height()) : c.target;
     EXPECT_TRUE(sameBitmap(decoder.decodeFitted(target, c.displayDepth),
                            stretchWhole(decodeWhole(bytes, c.displayDepth), target)));
@@ -369,13 +369,13 @@ double meanDistance(const PreviewBitmap& indexed, const PreviewBitmap& rgb)
 
 TEST(ColourPicture, IsReducedTo236ColoursOnShallowDisplaysOnly)
 {
-    const JpegDecoder decoder(made(photoLike(200, 150, 3)));
-    const PreviewBitmap rgb = decoder.decodeFitted({200, 150}, 24);
+    const std::string bytes = made(photoLike(200, 150, 3));
+    const PreviewBitmap rgb = JpegDecoder(bytes).decodeFitted({200, 150}, 24);
     EXPECT_EQ(rgb.bytesPerPixel, 3);
     EXPECT_TRUE(rgb.palette.empty());
-    EXPECT_EQ(decoder.decodeFitted({200, 150}, 16).bytesPerPixel, 3);
+    EXPECT_EQ(JpegDecoder(bytes).decodeFitted({200, 150}, 16).bytesPerPixel, 3);
 
-    const PreviewBitmap indexed = decoder.decodeFitted({200, 150}, 8);
+    const PreviewBitmap indexed = JpegDecoder(bytes).decodeFitted({200, 150}, 8);
     ASSERT_EQ(indexed.bytesPerPixel, 1);
     EXPECT_GT(indexed.palette.size(), 100u);
     EXPECT_LE(indexed.palette.size(), 236u);
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Inks, FourComponents, testing::Values(
 TEST(OtherComponentCounts, AreRefusedWithTheJpegError)
 {
     const std::string bytes = made(photoLike(16, 16, 2), {.input = JCS_UNKNOWN});
-    const JpegDecoder decoder(bytes);
+    JpegDecoder decoder(bytes);
     EXPECT_EQ(decoder.components(), 2);
     EXPECT_EQ(errorCode([&] { decoder.decodeFitted({16, 16}, 24); }), JERR_CONVERSION_NOTIMPL);
 }
@@ -432,7 +432,7 @@ TEST(OtherComponentCounts, AreRefusedWithTheJpegError)
 
 TEST(ZeroHeightTarget, GivesAnEmptyBitmapWithoutError)
 {
-    const JpegDecoder decoder(made(photoLike(10000, 5, 3)));
+    JpegDecoder decoder(made(photoLike(10000, 5, 3)));
     const Size fitted = fitSize(decoder.width(), decoder.height());
     ASSERT_EQ(fitted, (Size{490, 0}));
     const PreviewBitmap bitmap = decoder.decodeFitted(fitted, 24);
@@ -442,14 +442,14 @@ TEST(ZeroHeightTarget, GivesAnEmptyBitmapWithoutError)
 
 TEST(ZeroHeightTarget, StillReportsAPictureThatCannotBeDecoded)
 {
-    const JpegDecoder decoder(made(photoLike(16, 16, 2), {.input = JCS_UNKNOWN}));
+    JpegDecoder decoder(made(photoLike(16, 16, 2), {.input = JCS_UNKNOWN}));
     EXPECT_EQ(errorCode([&] { decoder.decodeFitted({490, 0}, 24); }), JERR_CONVERSION_NOTIMPL);
 }
 
 TEST(TruncatedPicture, DecodesWithTheDecodersFill)
 {
     const std::string whole = made(photoLike(200, 200, 3));
-    const JpegDecoder decoder(whole.substr(0, whole.size() / 2));
+    JpegDecoder decoder(whole.substr(0, whole.size() / 2));
     const PreviewBitmap bitmap = decoder.decodeFitted({200, 200}, 24);
     EXPECT_EQ(bitmap.size, (Size{200, 200}));
 }
@@ -492,7 +492,7 @@ TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
         const long before = statusKilobytes("VmRSS:");
         long growth = -1;
         try {
-            const JpegDecoder decoder(bytes);
+            JpegDecoder decoder(bytes);
             const PreviewBitmap bitmap = decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
             if (bitmap.size == Size{490, 45})
                 growth = statusKilobytes("VmHWM:") - before;
