@@ -1,6 +1,9 @@
 #include "core/uri_list.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <unistd.h>
 #include <utility>
 
 namespace quillmark {
@@ -37,27 +40,39 @@ std::string percentDecode(std::string_view text)
     return bytes;
 }
 
+bool sameNoCase(char a, char b)
+{
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t k = 0; k < prefix.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(text[k])) != prefix[k])
-            return false;
-    return true;
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), sameNoCase);
+}
+
+// Host names are not case-sensitive.
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
+bool isLocalHost(std::string_view host, std::string_view localHost)
+{
+    return host.empty() || equalNoCase(host, "localhost") || (!localHost.empty() && equalNoCase(host, localHost));
 }
 
 // The path part of a file URL, still escaped; empty if it names no local path.
-std::string_view filePathPart(std::string_view url)
+std::string_view filePathPart(std::string_view url, std::string_view localHost)
 {
     if (!startsWithNoCase(url, "file:"))
         return {};
     url.remove_prefix(5);
     if (url.starts_with("//")) {
-        // file://host/path: the host (often empty or "localhost") goes.
+        // file://host/path: a file on another machine is not this
+        // machine's file of the same path.
         url.remove_prefix(2);
         const auto slash = url.find('/');
-        if (slash == std::string_view::npos)
+        if (slash == std::string_view::npos || !isLocalHost(url.substr(0, slash), localHost))
             return {};
         url.remove_prefix(slash);
     }
@@ -66,7 +81,20 @@ std::string_view filePathPart(std::string_view url)
 
 }  // namespace
 
+std::string thisHostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
 std::vector<std::string> parseUriList(std::string_view raw)
+{
+    return parseUriList(raw, thisHostName());
+}
+
+std::vector<std::string> parseUriList(std::string_view raw, std::string_view localHost)
 {
     std::vector<std::string> paths;
     while (!raw.empty()) {
@@ -78,7 +106,7 @@ std::vector<std::string> parseUriList(std::string_view raw)
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        const auto escaped = filePathPart(line);
+        const auto escaped = filePathPart(line, localHost);
         if (escaped.empty())
             continue;
         // An escaped NUL would cut the path short in every system call and

@@ -10,6 +10,7 @@
 #include "app/picture_box.h"
 #include "app/quillmark_application.h"
 #include "app/speed_button.h"
+#include "core/file_system.h"
 #include "tests/app/message_box_catcher.h"
 
 #include <QBuffer>
@@ -21,8 +22,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -141,6 +145,22 @@ struct Window {
     QSize area() const { return form->Image1->size(); }
 };
 
+// Stands for a file that is there but may not be read; the tests run as
+// root, who can read anything.
+class LockedFileSystem : public quillmark::PosixFileSystem {
+public:
+    explicit LockedFileSystem(std::string name) : name_(std::move(name)) {}
+    std::unique_ptr<quillmark::FileReader> openFile(const std::string& path) override
+    {
+        if (path.ends_with("/" + name_))
+            throw quillmark::FileOpenError(path);
+        return PosixFileSystem::openFile(path);
+    }
+
+private:
+    std::string name_;
+};
+
 }  // namespace
 
 class WindowEventsTest : public QObject {
@@ -162,6 +182,8 @@ private slots:
     void enterInTheListOrAnEditBoxRenames_data();
     void enterInTheListOrAnEditBoxRenames();
     void failedRenamesAreReportedNotCelebrated();
+    void renamingAgainWithTheSameTextsIsNoFailure();
+    void nameWithANulIsReportedNotCut();
     void longFailureReportIsShortened();
     void backspaceInTheEmptyListShowsTheIndexError();
 };
@@ -189,6 +211,8 @@ void WindowEventsTest::dropTakesTheRawList_data()
                                              << true << Entries{"a", "b"} << "/r/s/";
     QTest::newRow("no local path") << QByteArray("https://example.org/a.jpg\r\n") << false
                                    << Entries{} << "";
+    QTest::newRow("another machine's file") << QByteArray("file://nas/photos/a.jpg\r\n") << false
+                                            << Entries{} << "";
     QTest::newRow("empty list") << QByteArray() << false << Entries{} << "";
 }
 
@@ -318,6 +342,12 @@ void WindowEventsTest::previewAreaFollowsTheFile_data()
                                 << QString::fromUtf8("Division par z\u00e9ro en virgule flottante.");
     QTest::newRow("one row high") << "strip" << QSize(490, 1) << true << QString();
     QTest::newRow("too flat for a row") << "flat" << QSize(490, 0) << false << QString();
+    QTest::newRow("FIFO") << "fifo" << QSize(490, 425) << false << QString();
+    QTest::newRow("link to /dev/zero") << "zero" << QSize(490, 425) << false << QString();
+    QTest::newRow("2 GB that is not a JPEG") << "video" << QSize(490, 425) << false
+                                             << QString("Erreur JPEG #53.");
+    QTest::newRow("file that cannot be opened") << "locked" << QSize(490, 425) << false
+                                                << QString("Impossible d'ouvrir le fichier %path.");
 }
 
 void WindowEventsTest::previewAreaFollowsTheFile()
@@ -327,6 +357,7 @@ void WindowEventsTest::previewAreaFollowsTheFile()
     QFETCH(bool, picture);
     QFETCH(QString, error);
 
+    LockedFileSystem locked("photo.jpg");
     Window w;
     // A picture first, so that each case shows what it does to a full area.
     w.writePicture("before.jpg", QSize(100, 100));
@@ -343,6 +374,14 @@ void WindowEventsTest::previewAreaFollowsTheFile()
         w.writePicture(name, QSize(5000, 10));
     else if (kind == "flat")
         w.writePicture(name, QSize(10000, 5));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(w.path(name).c_str(), 0644), 0);
+    else if (kind == "zero")
+        QCOMPARE(::symlink("/dev/zero", w.path(name).c_str()), 0);
+    else if (kind == "video")
+        QCOMPARE(::truncate((w.writeFile(name, "not a picture"), w.path(name)).c_str(), off_t{2} << 30), 0);
+    else if (kind == "locked")
+        w.form->setFileSystem(locked);
     QVERIFY(w.dropNames({"before.jpg", name}));
     w.clickRow(0);
     QCOMPARE(w.area(), QSize(425, 425));
@@ -355,7 +394,8 @@ void WindowEventsTest::previewAreaFollowsTheFile()
         QCOMPARE(boxes.seen().size(), 0);
     } else {
         QCOMPARE(boxes.seen().size(), 1);
-        QCOMPARE(boxes.seen().first().text, error);
+        QCOMPARE(boxes.seen().first().text,
+                 QString(error).replace(QStringLiteral("%path"), QFile::decodeName(w.path(name).c_str())));
         QCOMPARE(boxes.seen().first().icon, QMessageBox::Critical);
         QCOMPARE(boxes.seen().first().title, applicationTitle());
     }
@@ -510,6 +550,36 @@ void WindowEventsTest::failedRenamesAreReportedNotCelebrated()
     QCOMPARE(w.readFile("3.jpeg"), QByteArray("x"));
     QCOMPARE(w.marks(), QList<int>{});
     QCOMPARE(w.shownSelection(), QList<int>{});
+}
+
+void WindowEventsTest::renamingAgainWithTheSameTextsIsNoFailure()
+{
+    Window w;
+    w.writeFiles({"b", "a"});
+    QVERIFY(w.dropNames({"b", "a"}));
+    w.form->renameBttn->click();
+    w.form->renameBttn->click();
+    QCOMPARE(w.boxes.seen().size(), 2);
+    QCOMPARE(w.boxes.seen().last().text, QStringLiteral("Files renamed ! :-)"));
+    QCOMPARE(w.entries(), (Entries{"1.jpeg", "2.jpeg"}));
+    QCOMPARE(w.readFile("1.jpeg"), QByteArray("b"));
+}
+
+// QLineEdit keeps a NUL pasted into it.
+void WindowEventsTest::nameWithANulIsReportedNotCut()
+{
+    Window w;
+    w.writeFiles({"a.jpg"});
+    QVERIFY(w.dropNames({"a.jpg"}));
+    w.form->prefixEdt->setText(QStringLiteral("trip") + QChar(0) + QStringLiteral("x"));
+    w.form->renameBttn->click();
+
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().icon, QMessageBox::Warning);
+    QVERIFY(w.boxes.seen().first().text.startsWith(QStringLiteral("1 of 1 file could not be renamed:\n")));
+    QVERIFY(w.boxes.seen().first().text.endsWith(QString::fromLocal8Bit(std::strerror(EINVAL))));
+    QCOMPARE(w.entries(), Entries{"a.jpg"});
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), QStringList{"a.jpg"});
 }
 
 void WindowEventsTest::longFailureReportIsShortened()

@@ -1,5 +1,7 @@
 #include "core/jpeg_decoder.h"
 
+#include "core/file_system.h"
+#include "tests/core/child_process.h"
 #include "tests/core/jpeg_writer.h"
 #include "tests/core/test_images.h"
 
@@ -10,8 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -464,12 +469,12 @@ long statusKilobytes(const char* field)
     return -1;
 }
 
-// Patches the frame header of a small baseline picture so that it claims
-// to be `width` x `height`; the scan data then runs out at once.
-std::string claimingSize(int width, int height)
+// Patches the frame header of a small picture so that it claims to be
+// `width` x `height`; the scan data then runs out at once.
+std::string claimingSize(int width, int height, bool progressive = false)
 {
-    std::string bytes = small();
-    const auto sof = bytes.find("\xFF\xC0");
+    std::string bytes = progressive ? compressJpeg(photoLike(16, 16, 3), {.progressive = true}) : small();
+    const auto sof = bytes.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
     bytes[sof + 5] = static_cast<char>(height >> 8);
     bytes[sof + 6] = static_cast<char>(height & 0xFF);
     bytes[sof + 7] = static_cast<char>(width >> 8);
@@ -510,6 +515,205 @@ TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
     ASSERT_GE(growth, 0) << "the decoding failed in the child";
     std::printf("peak growth %ld kB for a picture whose full bitmap is %ld kB\n", growth, fullBitmapKb);
     EXPECT_LT(growth, fullBitmapKb / 8);
+}
+
+// ---- Reading the file as a stream
+
+// Hands a file's bytes out a few at a time, as a slow disk might, and
+// counts them; from `failAt` on, reading fails as a disk error would.
+class TrickleReader : public quillmark::FileReader {
+public:
+    TrickleReader(std::string bytes, std::size_t* delivered,
+                  std::size_t failAt = std::numeric_limits<std::size_t>::max())
+        : bytes_(std::move(bytes)), delivered_(delivered), failAt_(failAt)
+    {
+    }
+    std::size_t read(void* buffer, std::size_t size) override
+    {
+        if (*delivered_ >= failAt_)
+            throw quillmark::FileOpenError("/p/photo.jpg");
+        const std::size_t n = std::min({size, std::size_t{997}, bytes_.size() - *delivered_, failAt_ - *delivered_});
+        std::memcpy(buffer, bytes_.data() + *delivered_, n);
+        *delivered_ += n;
+        return n;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t* delivered_;
+    std::size_t failAt_;
+};
+
+// A file without end that is not a JPEG, as a video or a device would be.
+class EndlessReader : public quillmark::FileReader {
+public:
+    explicit EndlessReader(std::size_t* delivered) : delivered_(delivered) {}
+    std::size_t read(void* buffer, std::size_t size) override
+    {
+        if (*delivered_ > (std::size_t{64} << 20))
+            throw std::runtime_error("read far beyond what the decoder needs");
+        std::memset(buffer, 'v', size);
+        *delivered_ += size;
+        return size;
+    }
+
+private:
+    std::size_t* delivered_;
+};
+
+TEST(StreamedFile, DecodesAsTheSameBytesInMemoryReadingEachOnce)
+{
+    for (const bool progressive : {false, true}) {
+        const std::string bytes = made(photoLike(300, 200, 3), {.progressive = progressive});
+        std::size_t delivered = 0;
+        JpegDecoder streamed(std::make_unique<TrickleReader>(bytes, &delivered));
+        EXPECT_EQ(streamed.width(), 300);
+        EXPECT_EQ(streamed.isProgressive(), progressive);
+        const PreviewBitmap fromFile = streamed.decodeFitted({245, 163}, 24);
+        EXPECT_TRUE(sameBitmap(fromFile, JpegDecoder(bytes).decodeFitted({245, 163}, 24)));
+        EXPECT_EQ(delivered, bytes.size());
+    }
+}
+
+TEST(StreamedFile, ThatIsNotAJpegIsRefusedAfterItsFirstBytes)
+{
+    std::size_t delivered = 0;
+    EXPECT_EQ(errorCode([&] { JpegDecoder{std::make_unique<EndlessReader>(&delivered)}; }), JERR_NO_SOI);
+    EXPECT_LE(delivered, std::size_t{64} << 10);
+}
+
+TEST(StreamedFile, ThatIsEmptyIsAZeroSizedPicture)
+{
+    std::size_t delivered = 0;
+    JpegDecoder decoder(std::make_unique<TrickleReader>(std::string(), &delivered));
+    EXPECT_EQ(decoder.width(), 0);
+    EXPECT_EQ(decoder.height(), 0);
+    EXPECT_THROW(fitSize(decoder.width(), decoder.height()), quillmark::FloatDivideByZero);
+}
+
+struct ReadErrorCase {
+    const char* name;
+    bool progressive;
+    double failAt;  // the part of the file read before the disk fails
+    bool inHeader;
+};
+
+void PrintTo(const ReadErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadError : public testing::TestWithParam<ReadErrorCase> {};
+
+// The error crosses libjpeg's frames as a jump, and is thrown again as the
+// file's own error once they are left.
+TEST_P(ReadError, IsTheOpenErrorAtEitherStage)
+{
+    const auto& c = GetParam();
+    const std::string bytes = made(photoLike(300, 200, 3), {.progressive = c.progressive});
+    std::size_t delivered = 0;
+    const auto failAt = static_cast<std::size_t>(c.failAt * static_cast<double>(bytes.size()));
+    ASSERT_GT(failAt, 0u);
+    const auto decode = [&] {
+        JpegDecoder decoder(std::make_unique<TrickleReader>(bytes, &delivered, failAt));
+        if (c.inHeader)
+            ADD_FAILURE() << "the header was read without its end";
+        decoder.decodeFitted({300, 200}, 24);
+    };
+    try {
+        decode();
+        ADD_FAILURE() << "no error";
+    } catch (const quillmark::FileOpenError& e) {
+        EXPECT_STREQ(e.what(), "Impossible d'ouvrir le fichier /p/photo.jpg");
+    }
+    EXPECT_EQ(delivered, failAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReadError, testing::Values(
+    ReadErrorCase{"inTheHeader", false, 0.003, true},
+    ReadErrorCase{"inTheScanData", false, 0.5, false},
+    ReadErrorCase{"inALaterProgressiveScan", true, 0.8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Memory: a header's claim alone decides nothing
+
+TEST(MemoryLimit, IsAQuarterOfTheMachineAndAtMostOneGibibyte)
+{
+    const auto physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    EXPECT_EQ(quillmark::decoderMemoryLimit(), std::min(physical / 4, std::size_t{1} << 30));
+}
+
+struct LyingCase {
+    const char* name;
+    int width, height;
+    bool progressive;
+    int displayDepth;
+};
+
+void PrintTo(const LyingCase& c, std::ostream* os) { *os << c.name; }
+
+class LyingHeader : public testing::TestWithParam<LyingCase> {};
+
+// Each of these would have libjpeg allocate gigabytes for its whole-picture
+// buffers. The child's address space is capped, so that a regression fails
+// here instead of exhausting the machine.
+TEST_P(LyingHeader, EndsWithTheJpegErrorBeforeItAllocates)
+{
+    if (!addressSpaceLimitsWork())
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    const auto& c = GetParam();
+    const std::string bytes = claimingSize(c.width, c.height, c.progressive);
+    enum { refused = 1, decoded = 2, otherCode = 3 };
+    const ChildOutcome outcome = runInChild(
+        [&] {
+            try {
+                JpegDecoder decoder(bytes);
+                decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), c.displayDepth);
+                return int(decoded);
+            } catch (const JpegError& e) {
+                return e.code() == JERR_NO_BACKING_STORE ? int(refused) : int(otherCode);
+            }
+        },
+        {.seconds = 60, .addressSpaceBytes = std::size_t{256} << 20});
+    ASSERT_TRUE(outcome.exited) << outcome.describe();
+    EXPECT_EQ(outcome.status, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, LyingHeader, testing::Values(
+    LyingCase{"progressive65500Square", 65500, 65500, true, 24},
+    LyingCase{"progressive24000Square", 24000, 24000, true, 24},
+    LyingCase{"twoPassQuantiser65500Square", 65500, 65500, false, 8},
+    LyingCase{"twoPassQuantiser65500By6000", 65500, 6000, false, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 200 megapixels, progressive: about 600 MB of coefficients, the most a
+// camera photo needs today. It must still decode under the limit.
+TEST(MemoryLimit, LetsA200MegapixelProgressivePhotoDecode)
+{
+    const int width = 16384, height = 12288;
+    if (quillmark::decoderMemoryLimit() < (std::size_t{700} << 20))
+        GTEST_SKIP() << "this machine's limit is below what such a photo needs";
+    const std::string bytes = compressJpegRows(
+        width, height, 3,
+        [](int y, unsigned char* row) {
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<unsigned char>(x / 64 + y / 48);
+                row[3 * x + 1] = static_cast<unsigned char>((x ^ y) & 0x3F);
+                row[3 * x + 2] = static_cast<unsigned char>(y / 48);
+            }
+        },
+        {.progressive = true, .adobeMarker = false});
+    const std::size_t headroom = addressSpaceLimitsWork() ? quillmark::decoderMemoryLimit() + (std::size_t{256} << 20) : 0;
+    const ChildOutcome outcome = runInChild(
+        [&] {
+            JpegDecoder decoder(bytes);
+            const Size fitted = fitSize(decoder.width(), decoder.height());
+            const PreviewBitmap bitmap = decoder.decodeFitted(fitted, 24);
+            // Blue follows the row, so a wrong row or an unfilled one shows.
+            const int sourceRow = nearestSource(200, fitted.height, height);
+            const int blue = bitmap.row(200)[3 * 245 + 2];
+            return bitmap.size == fitted && std::abs(blue - (sourceRow / 48) % 256) <= 6 ? 0 : 1;
+        },
+        {.seconds = 120, .addressSpaceBytes = headroom});
+    ASSERT_TRUE(outcome.exited) << outcome.describe();
+    EXPECT_EQ(outcome.status, 0);
 }
 
 }  // namespace

@@ -1,8 +1,19 @@
 #include "tests/core/jpeg_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 std::string compressJpeg(const Picture& p, const Coding& coding)
+{
+    const std::size_t stride = static_cast<std::size_t>(p.width) * p.components;
+    return compressJpegRows(
+        p.width, p.height, p.components,
+        [&](int y, unsigned char* row) { std::copy_n(p.samples.data() + y * stride, stride, row); }, coding);
+}
+
+std::string compressJpegRows(int width, int height, int components, const RowMaker& makeRow,
+                             const Coding& coding)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -11,9 +22,9 @@ std::string compressJpeg(const Picture& p, const Coding& coding)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(p.width);
-    cinfo.image_height = static_cast<JDIMENSION>(p.height);
-    cinfo.input_components = p.components;
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = components;
     cinfo.in_color_space = coding.input;
     jpeg_set_defaults(&cinfo);
     if (coding.stored != JCS_UNKNOWN)
@@ -26,9 +37,10 @@ std::string compressJpeg(const Picture& p, const Coding& coding)
         jpeg_simple_progression(&cinfo);
     cinfo.write_Adobe_marker = coding.adobeMarker ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    const int stride = p.width * p.components;
+    std::vector<unsigned char> samples(static_cast<std::size_t>(width) * components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(p.samples.data() + cinfo.next_scanline * static_cast<std::size_t>(stride));
+        makeRow(static_cast<int>(cinfo.next_scanline), samples.data());
+        JSAMPROW row = samples.data();
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,10 @@ struct Coding {
 
 // The picture as the bytes of a JPEG file.
 std::string compressJpeg(const Picture& p, const Coding& coding);
+
+// Fills row `y` of a picture, width * components samples.
+using RowMaker = std::function<void(int y, unsigned char* row)>;
+
+// The same for a picture made row by row, too large to hold whole.
+std::string compressJpegRows(int width, int height, int components, const RowMaker& makeRow,
+                             const Coding& coding);

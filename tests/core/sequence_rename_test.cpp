@@ -213,6 +213,30 @@ TEST_F(RenameAllTest, TargetCreatedByAnotherProgramDuringTheRunSurvives)
     EXPECT_EQ(failures[0].error, std::errc::file_exists);
 }
 
+TEST_F(RenameAllTest, SecondRunWithTheSameTextsFailsNothing)
+{
+    auto list = drop({"b.jpg", "a.jpg"});
+    EXPECT_TRUE(renameAll(list, "", ".jpeg", fs).empty());
+    EXPECT_TRUE(renameAll(list, "", ".jpeg", fs).empty());
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"1.jpeg", "2.jpeg"}));
+    EXPECT_EQ(dir.read("1.jpeg"), "b.jpg");
+    EXPECT_EQ(dir.read("2.jpeg"), "a.jpg");
+}
+
+// A prefix pasted with a NUL in it would otherwise rename to the name cut
+// at the NUL, while the list showed the whole one.
+TEST_F(RenameAllTest, NameWithANulFailsAndNothingIsRenamed)
+{
+    using namespace std::string_literals;
+    auto list = drop({"a.jpg", "b.jpg"});
+    const auto failures = renameAll(list, "trip\0x"s, ".jpeg", fs);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].error, std::errc::invalid_argument);
+    EXPECT_EQ(failures[1].to, dir.path() + "trip\0x2.jpeg"s);
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.jpg", "b.jpg"}));
+}
+
 TEST_F(RenameAllTest, EmptyListTouchesNothing)
 {
     FileList list;

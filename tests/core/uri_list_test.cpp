@@ -19,7 +19,7 @@ class UriListTest : public testing::TestWithParam<UriCase> {};
 
 TEST_P(UriListTest, GivesTheLocalPathsAsBytesInOrder)
 {
-    EXPECT_EQ(parseUriList(GetParam().raw), GetParam().paths);
+    EXPECT_EQ(parseUriList(GetParam().raw, "camera-pc"), GetParam().paths);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"TwoFilesCrLf", "file:///p/b.jpg\r\nfile:///p/a.jpg\r\n", {"/p/b.jpg", "/p/a.jpg"}},
         UriCase{"BareLfAndNoFinalNewline", "file:///p/a\nfile:///p/b", {"/p/a", "/p/b"}},
         UriCase{"CommentsAndBlankLines", "# from pcmanfm\r\n\r\nfile:///p/a\r\n", {"/p/a"}},
-        UriCase{"HostsDropped", "file://localhost/p/a\r\nfile://box/p/b\r\n", {"/p/a", "/p/b"}},
+        UriCase{"LocalHosts", "file://localhost/p/a\r\nfile://LocalHost/p/b\r\nfile://camera-pc/p/c\r\nfile://CAMERA-PC/p/d\r\n",
+                {"/p/a", "/p/b", "/p/c", "/p/d"}},
+        UriCase{"OtherHostsSkipped", "file://nas/photos/a.jpg\r\nfile://camera-pc.lan/p/b\r\nfile://camera/p/c\r\nfile:///p/d\r\n",
+                {"/p/d"}},
         UriCase{"SingleSlashForm", "file:/p/a\r\n", {"/p/a"}},
         UriCase{"SchemeCaseIgnored", "FILE:///p/a\r\n", {"/p/a"}},
         UriCase{"OtherSchemesSkipped", "http://x/a.jpg\r\nsmb://s/b\r\nfile:///p/c\r\n", {"/p/c"}},
@@ -42,6 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"EscapedNulSkipped", "file:///p/a%00b\r\nfile:///p/c\r\n", {"/p/c"}},
         UriCase{"FolderAndRoot", "file:///p/trip/\r\nfile:///\r\n", {"/p/trip/", "/"}}),
     [](const auto& info) { return info.param.title; });
+
+TEST(UriList, ThisMachinesHostNameIsLocal)
+{
+    const std::string host = quillmark::thisHostName();
+    ASSERT_FALSE(host.empty());
+    EXPECT_EQ(parseUriList("file://" + host + "/p/a\r\nfile://nas/p/b\r\n"), std::vector<std::string>{"/p/a"});
+}
 
 TEST(UriList, LongPathsAreTakenWhole)
 {
