@@ -1,12 +1,15 @@
-// The preview against its floor: a bare libjpeg loop with the same
-// settings that reads every scanline of the picture and throws it away.
-// The preview has to decode the whole picture too, so its cost beyond
-// that loop is what the stretch and the two-stage decoder add. Both run
-// side by side, interleaved, on a 24-megapixel baseline 4:2:0 photo and a
-// progressive one, made at start. The memory benchmark forks for each
-// measurement: a new process starts with its peak resident size at its
-// current size, so the growth of the peak belongs to the decoding alone.
+// The preview against its floor: a bare libjpeg decode of the same file
+// through jpeg_stdio_src with the same settings, reading every scanline and
+// throwing it away. The preview has to decode the whole picture too, so its
+// cost beyond that loop is what the file layer, the streaming source and the
+// stretch add. Both run side by side, interleaved, on a 24-megapixel
+// baseline 4:2:0 photo and a progressive one, written to disk at start. The
+// memory benchmark forks for each measurement: a new process starts with
+// its peak resident size at its current size, so the growth of the peak
+// belongs to the decoding alone. Last, a 2 GB file that is not a JPEG (a
+// video in a camera folder): it must be refused after its first bytes.
 
+#include "core/file_system.h"
 #include "core/jpeg_decoder.h"
 #include "core/preview.h"
 #include "tests/core/jpeg_writer.h"
@@ -16,9 +19,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -61,34 +67,67 @@ std::vector<unsigned char> photoLikeRgb()
 }
 
 struct Photos {
+    std::string folder;
     std::string baseline;
     std::string progressive;
+    std::string video;
+    std::string small;
 };
+
+std::string writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
 
 const Photos& photos()
 {
     static const Photos made = [] {
+        char pattern[] = "/tmp/quillmark-bench-XXXXXX";
+        const std::string folder = std::string(mkdtemp(pattern)) + "/";
         const Picture picture{photoWidth, photoHeight, 3, photoLikeRgb()};
         // 4:2:0 YCbCr at quality 90, as a camera writes it.
-        return Photos{compressJpeg(picture, {.adobeMarker = false}),
-                      compressJpeg(picture, {.progressive = true, .adobeMarker = false})};
+        Photos files{folder, writeFile(folder + "baseline.jpg", compressJpeg(picture, {.adobeMarker = false})),
+                     writeFile(folder + "progressive.jpg",
+                               compressJpeg(picture, {.progressive = true, .adobeMarker = false})),
+                     writeFile(folder + "video.jpg", std::string("\0\0\0\x18" "ftypmp42", 12)),
+                     writeFile(folder + "small.jpg",
+                               compressJpeg({64, 48, 3, std::vector<unsigned char>(64 * 48 * 3, 99)}, {}))};
+        std::filesystem::resize_file(files.video, std::uintmax_t{2} << 30);  // sparse
+        return files;
     }();
     return made;
 }
+
+void removePhotos() { std::filesystem::remove_all(photos().folder); }
 
 const std::string& photo(int progressive) { return progressive ? photos().progressive : photos().baseline; }
 
 void ignoreWarning(j_common_ptr, int) {}
 
 // The floor: the preview's settings, every scanline read into one row.
-void bareScanlineLoop(const std::string& bytes)
+// Returns libjpeg's error code, or 0.
+int bareStdioDecode(const std::string& path)
 {
+    struct Failure {
+        jpeg_error_mgr pub;
+        jmp_buf escape;
+    };
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    err.emit_message = ignoreWarning;
+    Failure err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.emit_message = ignoreWarning;
+    err.pub.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<Failure*>(c->err)->escape, 1); };
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return -1;
+    if (setjmp(err.escape)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(file);
+        return err.pub.msg_code;
+    }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.scale_num = cinfo.scale_denom = 1;
     cinfo.dct_method = JDCT_FLOAT;
@@ -103,13 +142,27 @@ void bareScanlineLoop(const std::string& bytes)
     benchmark::DoNotOptimize(row[0][0]);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return 0;
 }
 
-// What a click does once the file's bytes are read.
-PreviewBitmap preview(std::string bytes)
+// What a click does: open the file, read its header, fit, decode.
+PreviewBitmap preview(const std::string& path)
 {
-    const JpegDecoder decoder(std::move(bytes));
+    PosixFileSystem fs;
+    JpegDecoder decoder(fs.openFile(path));
     return decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
+}
+
+// The preview's error code for a file it refuses, or 0.
+int previewError(const std::string& path)
+{
+    try {
+        benchmark::DoNotOptimize(preview(path));
+    } catch (const JpegError& e) {
+        return e.code();
+    }
+    return 0;
 }
 
 double secondsOf(const std::function<void()>& work)
@@ -119,30 +172,27 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration runs the bare loop and the preview back to back, so that
+// Each iteration runs the bare decode and the preview back to back, so that
 // both see the same machine; the ratio is of the fastest of each.
-void BM_PreviewAgainstBareLoop(benchmark::State& state)
+void BM_PreviewAgainstBareDecode(benchmark::State& state)
 {
-    const std::string& bytes = photo(static_cast<int>(state.range(0)));
+    const std::string& path = photo(static_cast<int>(state.range(0)));
     double bestBare = 1e9, bestPreview = 1e9;
     for (auto _ : state) {
-        bestBare = std::min(bestBare, secondsOf([&] { bareScanlineLoop(bytes); }));
-        // The window moves the file's bytes into the decoder; copying them
-        // is the benchmark's own cost and stays outside the measurement.
-        std::string copy = bytes;
-        const double previewSeconds = secondsOf([&] { benchmark::DoNotOptimize(preview(std::move(copy))); });
+        bestBare = std::min(bestBare, secondsOf([&] { benchmark::DoNotOptimize(bareStdioDecode(path)); }));
+        const double previewSeconds = secondsOf([&] { benchmark::DoNotOptimize(preview(path)); });
         bestPreview = std::min(bestPreview, previewSeconds);
         state.SetIterationTime(previewSeconds);
     }
     state.SetLabel(state.range(0) ? "progressive 6000x4000" : "baseline 4:2:0 6000x4000");
-    state.counters["bare_loop_ms"] = 1000 * bestBare;
+    state.counters["bare_decode_ms"] = 1000 * bestBare;
     state.counters["preview_ms"] = 1000 * bestPreview;
     state.counters["ratio"] = bestPreview / bestBare;
-    std::printf("%s: preview %.1f ms, bare libjpeg loop %.1f ms, ratio %.3f (limit 1.10)\n",
+    std::printf("%s from disk: preview %.1f ms, bare libjpeg stdio decode %.1f ms, ratio %.3f (limit 1.05)\n",
                 state.range(0) ? "progressive" : "baseline", 1000 * bestPreview, 1000 * bestBare,
                 bestPreview / bestBare);
 }
-BENCHMARK(BM_PreviewAgainstBareLoop)->Arg(0)->Arg(1)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewAgainstBareDecode)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 long statusKilobytes(const char* field)
 {
@@ -154,19 +204,31 @@ long statusKilobytes(const char* field)
     return -1;
 }
 
-// Peak resident growth, in MB, of `work` run in a child process. The
-// child gets its own copy of the bytes before the measurement starts, so
-// the file's bytes are not counted.
-double peakGrowthMb(const std::string& bytes, const std::function<void(std::string)>& work)
+// A forked child maps in the pages of code and libraries it touches as it
+// first touches them, which the peak would count as the work's memory. So
+// the child first runs both decoders on a small picture and a non-JPEG,
+// gives the freed heap back, and only then starts the peak afresh.
+void warmUp()
+{
+    benchmark::DoNotOptimize(preview(photos().small));
+    benchmark::DoNotOptimize(bareStdioDecode(photos().small));
+    benchmark::DoNotOptimize(previewError(photos().video));
+    benchmark::DoNotOptimize(bareStdioDecode(photos().video));
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
+}
+
+// Peak resident growth, in MB, of `work` run in a child process.
+double peakGrowthMb(const std::function<void()>& work)
 {
     int channel[2];
     if (pipe(channel) != 0)
         return -1;
     const pid_t child = fork();
     if (child == 0) {
-        std::string copy = bytes;
+        warmUp();
         const long before = statusKilobytes("VmRSS:");
-        work(std::move(copy));
+        work();
         const long growth = statusKilobytes("VmHWM:") - before;
         const bool sent = write(channel[1], &growth, sizeof growth) == sizeof growth;
         _exit(sent ? 0 : 1);
@@ -182,24 +244,57 @@ double peakGrowthMb(const std::string& bytes, const std::function<void(std::stri
 
 void BM_PeakMemory(benchmark::State& state)
 {
-    const std::string& bytes = photo(static_cast<int>(state.range(0)));
+    const std::string& path = photo(static_cast<int>(state.range(0)));
     double previewMb = 0, bareMb = 0;
     for (auto _ : state) {
-        previewMb = peakGrowthMb(bytes, [](std::string b) { benchmark::DoNotOptimize(preview(std::move(b))); });
-        bareMb = peakGrowthMb(bytes, [](std::string b) { bareScanlineLoop(b); });
+        previewMb = peakGrowthMb([&] { benchmark::DoNotOptimize(preview(path)); });
+        bareMb = peakGrowthMb([&] { benchmark::DoNotOptimize(bareStdioDecode(path)); });
     }
     const double fullBitmapMb = 3.0 * photoWidth * photoHeight / (1024 * 1024);
+    const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
     state.SetLabel(state.range(0) ? "progressive 6000x4000" : "baseline 4:2:0 6000x4000");
     state.counters["preview_peak_MB"] = previewMb;
-    state.counters["bare_loop_peak_MB"] = bareMb;
+    state.counters["bare_decode_peak_MB"] = bareMb;
     state.counters["full_bitmap_MB"] = fullBitmapMb;
-    state.counters["file_MB"] = bytes.size() / (1024.0 * 1024);
-    std::printf("%s: peak memory beyond the file %.1f MB (bare loop %.1f MB), full bitmap %.1f MB, file %.1f MB\n",
-                state.range(0) ? "progressive" : "baseline", previewMb, bareMb, fullBitmapMb,
-                bytes.size() / (1024.0 * 1024));
+    state.counters["file_MB"] = fileMb;
+    std::printf("%s: peak memory growth %.1f MB, bare libjpeg stdio decode %.1f MB (%+.1f MB; limit +2 MB for "
+                "baseline), full bitmap %.1f MB, file %.1f MB\n",
+                state.range(0) ? "progressive" : "baseline", previewMb, bareMb, previewMb - bareMb, fullBitmapMb,
+                fileMb);
 }
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A 2 GB file that is not a JPEG: refused after its first bytes, in time
+// and memory that do not grow with the file.
+void BM_TwoGigabytesThatAreNoJpeg(benchmark::State& state)
+{
+    const std::string& path = photos().video;
+    double bestPreview = 1e9, bestBare = 1e9;
+    int previewCode = 0, bareCode = 0;
+    for (auto _ : state) {
+        const double previewSeconds = secondsOf([&] { previewCode = previewError(path); });
+        bestPreview = std::min(bestPreview, previewSeconds);
+        bestBare = std::min(bestBare, secondsOf([&] { bareCode = bareStdioDecode(path); }));
+        state.SetIterationTime(previewSeconds);
+    }
+    const double previewMb = peakGrowthMb([&] { benchmark::DoNotOptimize(previewError(path)); });
+    const double bareMb = peakGrowthMb([&] { benchmark::DoNotOptimize(bareStdioDecode(path)); });
+    state.counters["preview_ms"] = 1000 * bestPreview;
+    state.counters["preview_peak_MB"] = previewMb;
+    std::printf("2 GB non-JPEG: preview JpegError %d in %.3f ms (limit 10 ms), peak memory growth %.2f MB "
+                "(limit 1 MB); bare libjpeg stdio decode error %d in %.3f ms, %.2f MB\n",
+                previewCode, 1000 * bestPreview, previewMb, bareCode, 1000 * bestBare, bareMb);
+}
+BENCHMARK(BM_TwoGigabytesThatAreNoJpeg)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    photos();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    removePhotos();
+    return 0;
+}
