@@ -6,6 +6,8 @@ PACKAGES := cmake make g++ pkg-config \
 	qt6-base-dev \
 	xvfb xauth xdotool pcmanfm libx11-dev libpng-dev \
 	clang libclang-rt-14-dev
+# What make package and make install need.
+PACKAGES += dpkg-dev librsvg2-bin
 
 BUILD       := build
 BUILD_ASAN  := build-asan
@@ -14,6 +16,7 @@ BUILD_FUZZ  := build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX      ?= /usr/local
 
 .PHONY: all deps build test bench run screenshot fuzz clean
 
@@ -40,6 +43,13 @@ test: build
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_ASAN) --output-on-failure
+
+.PHONY: package install
+package: build
+	cmake --build $(BUILD) -j $(JOBS) --target package
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_BENCH=ON
