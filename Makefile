@@ -6,8 +6,8 @@ PACKAGES := cmake make g++ pkg-config \
 	qt6-base-dev \
 	xvfb xauth xdotool pcmanfm libx11-dev libpng-dev \
 	clang libclang-rt-14-dev
-# What make package and make install need.
-PACKAGES += dpkg-dev librsvg2-bin
+# What make package, make install and their tests need.
+PACKAGES += dpkg-dev librsvg2-bin desktop-file-utils appstream lintian x11-utils
 
 BUILD       := build
 BUILD_ASAN  := build-asan
@@ -37,7 +37,7 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: package
 	ctest --test-dir $(BUILD) --output-on-failure
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
