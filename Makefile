@@ -6,6 +6,8 @@ PACKAGES := cmake make g++ pkg-config \
 	qt6-base-dev \
 	xvfb xauth xdotool pcmanfm libx11-dev libpng-dev \
 	clang libclang-rt-14-dev
+# What make package, make install and their tests need.
+PACKAGES += dpkg-dev librsvg2-bin desktop-file-utils appstream lintian x11-utils
 
 BUILD       := build
 BUILD_ASAN  := build-asan
@@ -14,6 +16,7 @@ BUILD_FUZZ  := build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX      ?= /usr/local
 
 .PHONY: all deps build test bench run screenshot fuzz clean
 
@@ -34,12 +37,19 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: package
 	ctest --test-dir $(BUILD) --output-on-failure
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_ASAN) --output-on-failure
+
+.PHONY: package install
+package: build
+	cmake --build $(BUILD) -j $(JOBS) --target package
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_BENCH=ON
