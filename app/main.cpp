@@ -204,16 +204,17 @@ std::vector<std::string> TForm1::droppedPaths(const QMimeData& data)
 
 namespace {
 
-// Only drags that bring at least one local file are taken, and only as a
-// copy: the program never moves or deletes what was dropped, and a source
-// that offers nothing but a move could delete the file once it is "moved".
-bool takesAsCopy(QDropEvent& event)
+// The window carries out no action on what is dropped: it only reads the
+// list. The answer is for the source alone, and a source that offers no copy
+// is answered with the action it proposes.
+void takeDrag(QDropEvent& event)
 {
-    if (!(event.possibleActions() & Qt::CopyAction))
-        return false;
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
-    return true;
+    if (event.possibleActions() & Qt::CopyAction) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.acceptProposedAction();
+    }
 }
 
 }  // namespace
@@ -221,19 +222,18 @@ bool takesAsCopy(QDropEvent& event)
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedPaths(*event->mimeData()).empty())
-        takesAsCopy(*event);
+        takeDrag(*event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!takesAsCopy(*event))
-        event->ignore();
+    takeDrag(*event);
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    if (takesAsCopy(*event))
-        FilesDropped(droppedPaths(*event->mimeData()));
+    takeDrag(*event);
+    FilesDropped(droppedPaths(*event->mimeData()));
 }
 
 void TForm1::FormCreate()
