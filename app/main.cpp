@@ -53,6 +53,7 @@ TForm1::TForm1(const QFont& font, QWidget* parent)
     textHeight_ = QFontMetrics(font).height();
     ui_->setupUi(this);
     bindControls();
+    nameForScreenReaders();
     MainMenu1->setFont(QApplication::font(MainMenu1));
     ListBox1->setFileList(fileList);
     scaleLayout();
@@ -85,6 +86,17 @@ void TForm1::bindControls()
     About1 = ui_->About1;
     scrollBox_ = ui_->scrollBox;
     clientArea_ = ui_->clientArea;
+}
+
+// Screen readers announce a control by its accessible name; these are the
+// captions beside each control, without the colon.
+void TForm1::nameForScreenReaders()
+{
+    prefixEdt->setAccessibleName(QStringLiteral("Prefix"));
+    suffixEdt->setAccessibleName(QStringLiteral("Suffix"));
+    ListBox1->setAccessibleName(QStringLiteral("Files"));
+    infoLbl->setAccessibleName(QStringLiteral("Current dir"));
+    totLbl->setAccessibleName(QStringLiteral("Total files"));
 }
 
 int TForm1::scaled(int storedPixels) const
