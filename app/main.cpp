@@ -178,6 +178,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// A frame that Qt draws itself, as on Wayland, is known as soon as the
+// window is shown: nothing there has to wait for a move.
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
