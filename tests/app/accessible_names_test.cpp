@@ -1,4 +1,5 @@
-// What a screen reader hears for each control: the caption beside it.
+// What a screen reader hears for each control: the caption beside it, and
+// for the value labels what they show.
 
 #include "app/access_label.h"
 #include "app/file_list_view.h"
@@ -20,6 +21,8 @@ class AccessibleNamesTest : public QObject {
 private slots:
     void eachControlIsNamedByItsCaption_data();
     void eachControlIsNamedByItsCaption();
+    void labelsReadWhatTheyShow_data();
+    void labelsReadWhatTheyShow();
 };
 
 void AccessibleNamesTest::eachControlIsNamedByItsCaption_data()
@@ -35,9 +38,11 @@ void AccessibleNamesTest::eachControlIsNamedByItsCaption_data()
     QTest::newRow("ListBox1") << ControlOf([](const TForm1& f) -> QWidget* { return f.ListBox1; })
                               << QAccessible::List << "Files";
     QTest::newRow("infoLbl") << ControlOf([](const TForm1& f) -> QWidget* { return f.infoLbl; })
-                             << QAccessible::Client << "Current dir";
+                             << QAccessible::StaticText << "Current dir";
     QTest::newRow("totLbl") << ControlOf([](const TForm1& f) -> QWidget* { return f.totLbl; })
-                            << QAccessible::Client << "Total files";
+                            << QAccessible::StaticText << "Total files";
+    QTest::newRow("Label1, a caption") << ControlOf([](const TForm1& f) -> QWidget* { return f.Label1; })
+                                       << QAccessible::StaticText << "Prefix :";
 }
 
 // Also once the window has filled the labels: the names stay the captions.
@@ -56,6 +61,41 @@ void AccessibleNamesTest::eachControlIsNamedByItsCaption()
     form.infoLbl->setText(QStringLiteral("/photos/trip/"));
     form.totLbl->setText(QStringLiteral("3"));
     QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void AccessibleNamesTest::labelsReadWhatTheyShow_data()
+{
+    QTest::addColumn<ControlOf>("control");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("read");
+
+    const ControlOf info = [](const TForm1& f) -> QWidget* { return f.infoLbl; };
+    const ControlOf total = [](const TForm1& f) -> QWidget* { return f.totLbl; };
+    QTest::newRow("the count") << total << "3" << "3";
+    QTest::newRow("a folder") << info << "/photos/trip/" << "/photos/trip/";
+    QTest::newRow("a folder with an ampersand, shown as an underline")
+        << info << "/photos/rock&roll/" << "/photos/rockroll/";
+    QTest::newRow("a folder with two ampersands, shown as one")
+        << info << "/photos/rock&&roll/" << "/photos/rock&roll/";
+    QTest::newRow("the index") << info << "1" << "1";
+}
+
+// The name says what a value label is, its value and description what it
+// shows now.
+void AccessibleNamesTest::labelsReadWhatTheyShow()
+{
+    QFETCH(ControlOf, control);
+    QFETCH(QString, shown);
+    QFETCH(QString, read);
+    TForm1 form;
+    auto* label = static_cast<AccessLabel*>(control(form));
+    const QString name = label->accessibleName();
+    label->setText(shown);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Value), read);
+    QCOMPARE(accessible->text(QAccessible::Description), read);
 }
 
 int main(int argc, char** argv)
