@@ -36,6 +36,8 @@ namespace {
 
 const char* const kSocket = "quillmark-test";
 
+bool westonFound = false;
+
 // A headless weston in a runtime folder of its own (mode 0700, as the
 // protocol asks), so that no session the machine has is touched.
 class PrivateWeston {
@@ -138,7 +140,7 @@ private:
 
 void WaylandWindowTest::initTestCase()
 {
-    if (qEnvironmentVariableIsSet("QUILLMARK_NO_WESTON"))
+    if (!westonFound)
         QSKIP("weston is not installed");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
     form_ = std::make_unique<TForm1>();
@@ -196,8 +198,8 @@ int main(int argc, char** argv)
 {
     PrivateWeston weston;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("weston"));
-    if (program.isEmpty()) {
-        qputenv("QUILLMARK_NO_WESTON", "1");
+    westonFound = !program.isEmpty();
+    if (!westonFound) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
         if (!weston.start(program.toStdString())) {
