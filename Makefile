@@ -4,7 +4,7 @@
 PACKAGES := cmake make g++ pkg-config \
 	libgtest-dev libbenchmark-dev libjpeg62-turbo-dev \
 	qt6-base-dev \
-	xvfb xauth xdotool pcmanfm libx11-dev libpng-dev \
+	xvfb xauth xdotool pcmanfm xfe qt6-wayland weston libx11-dev libpng-dev \
 	clang libclang-rt-14-dev
 # What make package, make install and their tests need.
 PACKAGES += dpkg-dev librsvg2-bin desktop-file-utils appstream lintian x11-utils

@@ -53,6 +53,7 @@ TForm1::TForm1(const QFont& font, QWidget* parent)
     textHeight_ = QFontMetrics(font).height();
     ui_->setupUi(this);
     bindControls();
+    nameForScreenReaders();
     MainMenu1->setFont(QApplication::font(MainMenu1));
     ListBox1->setFileList(fileList);
     scaleLayout();
@@ -85,6 +86,17 @@ void TForm1::bindControls()
     About1 = ui_->About1;
     scrollBox_ = ui_->scrollBox;
     clientArea_ = ui_->clientArea;
+}
+
+// Screen readers announce a control by its accessible name; these are the
+// captions beside each control, without the colon.
+void TForm1::nameForScreenReaders()
+{
+    prefixEdt->setAccessibleName(QStringLiteral("Prefix"));
+    suffixEdt->setAccessibleName(QStringLiteral("Suffix"));
+    ListBox1->setAccessibleName(QStringLiteral("Files"));
+    infoLbl->setAccessibleName(QStringLiteral("Current dir"));
+    totLbl->setAccessibleName(QStringLiteral("Total files"));
 }
 
 int TForm1::scaled(int storedPixels) const
@@ -166,6 +178,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// A frame that Qt draws itself, as on Wayland, is known as soon as the
+// window is shown: nothing there has to wait for a move.
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -204,16 +218,17 @@ std::vector<std::string> TForm1::droppedPaths(const QMimeData& data)
 
 namespace {
 
-// Only drags that bring at least one local file are taken, and only as a
-// copy: the program never moves or deletes what was dropped, and a source
-// that offers nothing but a move could delete the file once it is "moved".
-bool takesAsCopy(QDropEvent& event)
+// The window carries out no action on what is dropped: it only reads the
+// list. The answer is for the source alone, and a source that offers no copy
+// is answered with the action it proposes.
+void takeDrag(QDropEvent& event)
 {
-    if (!(event.possibleActions() & Qt::CopyAction))
-        return false;
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
-    return true;
+    if (event.possibleActions() & Qt::CopyAction) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.acceptProposedAction();
+    }
 }
 
 }  // namespace
@@ -221,19 +236,18 @@ bool takesAsCopy(QDropEvent& event)
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedPaths(*event->mimeData()).empty())
-        takesAsCopy(*event);
+        takeDrag(*event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!takesAsCopy(*event))
-        event->ignore();
+    takeDrag(*event);
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    if (takesAsCopy(*event))
-        FilesDropped(droppedPaths(*event->mimeData()));
+    takeDrag(*event);
+    FilesDropped(droppedPaths(*event->mimeData()));
 }
 
 void TForm1::FormCreate()

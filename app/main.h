@@ -101,6 +101,7 @@ protected:
 
 private:
     void bindControls();
+    void nameForScreenReaders();
     void scaleLayout();
     void connectHandlers();
     void installKeyRules();

@@ -1,6 +1,7 @@
-// The whole program on a real X server: files are dragged out of a real
-// file manager (pcmanfm) with the pointer, then the window is worked with
-// real clicks and keys from xdotool. Run under xvfb-run; see CMakeLists.txt.
+// The whole program on a real X server: files are dragged out of real file
+// managers (pcmanfm and xfe) with the pointer, then the window is worked
+// with real clicks and keys from xdotool. Run under xvfb-run; see
+// CMakeLists.txt.
 
 #include "app/access_label.h"
 #include "app/bitmap_button.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -24,14 +26,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 namespace {
 
 // File names as bytes: a space, '&', '#' and '%', and one that is not UTF-8.
+// pcmanfm percent-encodes them in its list; xfe writes all but '%' raw.
 const std::string kOddName = "a b & c #1 %.jpg";
 const std::string kPlainName = "plain.jpg";
 const std::string kLatin1Name = "\xe9t\xe9 \xff.jpg";
@@ -39,6 +48,57 @@ const std::string kLatin1Name = "\xe9t\xe9 \xff.jpg";
 const std::map<std::string, QSize> kPictures = {
     {kOddName, QSize(80, 60)}, {kPlainName, QSize(60, 80)}, {kLatin1Name, QSize(100, 100)}};
 
+const std::set<std::string> kNames{kOddName, kPlainName, kLatin1Name};
+
+QString arg(int n) { return QString::number(n); }
+
+// What a source could change about a file: where it is, and what is in it.
+struct FileState {
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::string content;
+
+    bool operator==(const FileState& other) const
+    {
+        return inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && content == other.content;
+    }
+};
+
+std::optional<FileState> stateOf(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    return FileState{info.st_ino, info.st_size, info.st_mtim,
+                     std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// What the drops that reach the window offered: the source's actions and
+// the keys held.
+class DropWatcher : public QObject {
+public:
+    explicit DropWatcher(QObject* target) { target->installEventFilter(this); }
+
+    int drops = 0;
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers modifiers;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Drop) {
+            const auto& drop = static_cast<const QDropEvent&>(*event);
+            ++drops;
+            offered = drop.possibleActions();
+            modifiers = drop.modifiers();
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -47,24 +107,39 @@ class E2eDropTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void dropFromFileManagerThenRename();
+    void init();
+    void cleanup();
+    void dropFromPcmanfmThenRename();
+    void dropFromPcmanfmWithShiftHeld();
+    void dropFromXfe();
 
 private:
     // Runs a command without blocking the event loop, which has to answer
     // the drag while xdotool moves the pointer.
     QByteArray run(const QString& program, const QStringList& args, int timeoutMs = 20000);
     void xdo(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-    void startFileManager();
-    void dragSelectionOnto(QWidget* target);
+    void writePictures();
+    std::map<std::string, FileState> photoStates() const;
+    std::string folder() const { return QFile::encodeName(photos_->path()).toStdString() + "/"; }
+    QProcessEnvironment scratchEnvironment() const;
+    void showFileManager(const QString& program, const QStringList& args, QSize size);
+    void stopFileManager();
+    void startPcmanfm();
+    void startXfe();
+    void dragOnto(QPoint start, QWidget* target, const QString& heldKey = {});
+    void checkDropOfAllPhotos(Qt::DropActions offered, Qt::KeyboardModifiers modifiers);
+    void checkPreviewOf(const std::string& name);
     QPoint centreOf(QWidget* widget) const { return widget->mapToGlobal(widget->rect().center()); }
     QPoint rowCentre(int row) const;
-    void clickAt(QPoint p);
+    QPoint pointer();
+    void pointTo(QPoint p);
+    void clickAt(QPoint p, const QString& heldKey = {});
 
-    QTemporaryDir photos_;
-    QTemporaryDir home_;
+    std::unique_ptr<QTemporaryDir> photos_;
+    std::unique_ptr<QTemporaryDir> home_;
     QProcess fileManager_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<DropWatcher> drops_;
 };
 
 QByteArray E2eDropTest::run(const QString& program, const QStringList& args, int timeoutMs)
@@ -91,103 +166,233 @@ void E2eDropTest::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    if (QStandardPaths::findExecutable("pcmanfm").isEmpty() ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("pcmanfm and xdotool are needed");
-    QVERIFY(photos_.isValid() && home_.isValid());
+    for (const char* tool : {"pcmanfm", "xfe", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is needed").arg(QString::fromLatin1(tool))));
+}
 
-    // Each picture has a size of its own, so that a renamed file tells
-    // which one it was.
-    // Written through the names' bytes: QFile would re-encode the one that
-    // is not UTF-8.
+void E2eDropTest::init()
+{
+    photos_ = std::make_unique<QTemporaryDir>();
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(photos_->isValid() && home_->isValid());
+    writePictures();
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    drops_ = std::make_unique<DropWatcher>(form_.get());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void E2eDropTest::cleanup()
+{
+    stopFileManager();
+    drops_.reset();
+    form_.reset();
+    Form1 = nullptr;
+    home_.reset();
+    // By the names' bytes: QTemporaryDir would miss the one that is not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+    photos_.reset();
+}
+
+// Each picture has a size of its own, so that a renamed or previewed file
+// tells which one it was. Written through the names' bytes: QFile would
+// re-encode the one that is not UTF-8.
+void E2eDropTest::writePictures()
+{
     for (const auto& [name, size] : kPictures) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
         QBuffer jpeg;
         jpeg.open(QIODevice::WriteOnly);
         QVERIFY(picture.save(&jpeg, "JPEG"));
-        std::ofstream out(QFile::encodeName(photos_.path()).toStdString() + "/" + name, std::ios::binary);
+        std::ofstream out(folder() + name, std::ios::binary);
         out.write(jpeg.data().constData(), jpeg.data().size());
         QVERIFY(out.good());
     }
-
-    form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    startFileManager();
 }
 
-void E2eDropTest::cleanupTestCase()
+std::map<std::string, FileState> E2eDropTest::photoStates() const
 {
-    if (fileManager_.state() != QProcess::NotRunning) {
-        fileManager_.terminate();
-        fileManager_.waitForFinished(5000);
+    std::map<std::string, FileState> states;
+    for (const auto& name : kNames)
+        if (const auto state = stateOf(folder() + name))
+            states.emplace(name, *state);
+    return states;
+}
+
+// A scratch home, with its own settings and its own runtime folder, so that
+// a file manager neither reads the user's settings nor finds another one of
+// itself running.
+QProcessEnvironment E2eDropTest::scratchEnvironment() const
+{
+    const QDir home(home_->path());
+    home.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    return env;
+}
+
+// Both file managers name their window after the folder they show. It goes
+// top left, above the program's window, which starts further right and down.
+void E2eDropTest::showFileManager(const QString& program, const QStringList& args, QSize size)
+{
+    fileManager_.setProcessEnvironment(scratchEnvironment());
+    fileManager_.start(program, args);
+    QVERIFY(fileManager_.waitForStarted());
+
+    const QString title = QFileInfo(photos_->path()).fileName();
+    const auto id = QString::fromLatin1(
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--name"), title})
+            .trimmed()
+            .split('\n')
+            .value(0));
+    QVERIFY2(!id.isEmpty(), qPrintable(program + QStringLiteral("'s window did not show")));
+    xdo({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("0"),
+         QStringLiteral("windowsize"), id, arg(size.width()), arg(size.height()),
+         QStringLiteral("windowraise"), id});
+}
+
+void E2eDropTest::stopFileManager()
+{
+    if (fileManager_.state() == QProcess::NotRunning)
+        return;
+    fileManager_.terminate();
+    if (!fileManager_.waitForFinished(5000)) {
+        fileManager_.kill();
+        fileManager_.waitForFinished();
     }
-    form_.reset();
-    Form1 = nullptr;
 }
 
-// A file manager of its own: its own settings (list view) in a scratch home.
-void E2eDropTest::startFileManager()
+// A list view, so that the first file sits at a known place.
+void E2eDropTest::startPcmanfm()
 {
-    QDir(home_.path()).mkpath(QStringLiteral(".config/pcmanfm/default"));
-    QFile conf(home_.filePath(QStringLiteral(".config/pcmanfm/default/pcmanfm.conf")));
+    const QDir home(home_->path());
+    home.mkpath(QStringLiteral(".config/pcmanfm/default"));
+    QFile conf(home.filePath(QStringLiteral(".config/pcmanfm/default/pcmanfm.conf")));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write("[ui]\nview_mode=list\nshow_hidden=0\n");
     conf.close();
-
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home_.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral(".cache")));
-    fileManager_.setProcessEnvironment(env);
-    fileManager_.start(QStringLiteral("pcmanfm"), {QStringLiteral("--no-desktop"), photos_.path()});
-    QVERIFY(fileManager_.waitForStarted());
-
-    const QString title = QFileInfo(photos_.path()).fileName();
-    const auto id = run(QStringLiteral("xdotool"),
-                        {QStringLiteral("search"), QStringLiteral("--sync"),
-                         QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
-                        .trimmed()
-                        .split('\n')
-                        .value(0);
-    QVERIFY2(!id.isEmpty(), "pcmanfm's window did not show");
-    // Top left, above the program's window, which starts further right and down.
-    xdo({QStringLiteral("windowmove"), QString::fromLatin1(id), QStringLiteral("0"),
-         QStringLiteral("0"), QStringLiteral("windowsize"), QString::fromLatin1(id),
-         QStringLiteral("640"), QStringLiteral("480"), QStringLiteral("windowraise"),
-         QString::fromLatin1(id)});
+    showFileManager(QStringLiteral("pcmanfm"), {QStringLiteral("--no-desktop"), photos_->path()},
+                    QSize(640, 480));
 }
 
-void E2eDropTest::clickAt(QPoint p)
+// xfe warns in a box of its own when it runs as root, as it does here.
+void E2eDropTest::startXfe()
 {
-    xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
-         QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+    const QDir home(home_->path());
+    home.mkpath(QStringLiteral(".config/xfe"));
+    QFile conf(home.filePath(QStringLiteral(".config/xfe/xferc")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[OPTIONS]\nroot_warn=0\n");
+    conf.close();
+    showFileManager(QStringLiteral("xfe"), {photos_->path()}, QSize(800, 600));
 }
 
-// Selects every file in pcmanfm and drags them with the button held over
-// several small moves, as a hand would.
-void E2eDropTest::dragSelectionOnto(QWidget* target)
+QPoint E2eDropTest::pointer()
 {
-    const QPoint firstRow(230, 105);  // the first row of pcmanfm's list view
-    clickAt(firstRow);
-    xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(firstRow.x()),
-         QString::number(firstRow.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+    const auto shell = run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"),
+                                                       QStringLiteral("--shell")});
+    QPoint at;
+    for (const auto& line : shell.split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+// xdotool's --sync waits for the pointer to arrive, and so waits in vain
+// when it is there already.
+void E2eDropTest::pointTo(QPoint p)
+{
+    if (pointer() != p)
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), arg(p.x()), arg(p.y())});
+}
+
+void E2eDropTest::clickAt(QPoint p, const QString& heldKey)
+{
+    pointTo(p);
+    QStringList args;
+    if (!heldKey.isEmpty())
+        args << QStringLiteral("keydown") << heldKey;
+    args << QStringLiteral("click") << QStringLiteral("1");
+    if (!heldKey.isEmpty())
+        args << QStringLiteral("keyup") << heldKey;
+    xdo(args);
+}
+
+// Drags what the file manager has selected, with the button held over
+// several small moves, as a hand would. A held key goes down once the drag
+// is under way, so that it changes the drag and not the selection.
+void E2eDropTest::dragOnto(QPoint start, QWidget* target, const QString& heldKey)
+{
+    pointTo(start);
+    xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
     const QPoint end = centreOf(target);
     const int steps = 24;
     for (int k = 1; k <= steps; ++k) {
-        const QPoint p = firstRow + (end - firstRow) * k / steps;
-        xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
-             QString::number(p.y())});
+        if (k == steps / 4 && !heldKey.isEmpty())
+            xdo({QStringLiteral("keydown"), heldKey});
+        pointTo(start + (end - start) * k / steps);
         QTest::qWait(20);  // lets both ends of the drag answer each motion
     }
-    xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(end.x() + 2),
-         QString::number(end.y() + 2)});
+    pointTo(end + QPoint(2, 2));
     QTest::qWait(50);
     xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    if (!heldKey.isEmpty())
+        xdo({QStringLiteral("keyup"), heldKey});
+}
+
+// The three photos are listed with the folder and the count; the drop came
+// with the actions and keys given, and the source left every file as it was,
+// also once it has closed.
+void E2eDropTest::checkDropOfAllPhotos(Qt::DropActions offered, Qt::KeyboardModifiers modifiers)
+{
+    const auto before = photoStates();
+    QCOMPARE(before.size(), kNames.size());
+    QTRY_COMPARE_WITH_TIMEOUT(form_->fileList.count(), 3, 10000);
+
+    QCOMPARE(drops_->drops, 1);
+    QCOMPARE(drops_->offered, offered);
+    QCOMPARE(drops_->modifiers & (Qt::ShiftModifier | Qt::ControlModifier), modifiers);
+    const auto& list = form_->fileList;
+    QCOMPARE((std::set<std::string>{list.entry(0), list.entry(1), list.entry(2)}), kNames);
+    QCOMPARE(list.curDir(), folder());
+    QCOMPARE(form_->totLbl->text(), QStringLiteral("3"));
+    QCOMPARE(form_->infoLbl->text(), bytesForDisplay(folder()));
+
+    QVERIFY(photoStates() == before);
+    // The file manager has done its part; out of the way of the clicks.
+    stopFileManager();
+    QVERIFY(photoStates() == before);
+}
+
+// A click shows the entry's own picture: the listed bytes name the file.
+void E2eDropTest::checkPreviewOf(const std::string& name)
+{
+    int row = 0;
+    while (row < form_->fileList.count() && form_->fileList.entry(row) != name)
+        ++row;
+    QVERIFY(row < form_->fileList.count());
+    clickAt(rowCentre(row));
+    QTRY_COMPARE(form_->infoLbl->text(), QString::number(row));
+    QVERIFY(form_->rmBttn->isEnabled());
+    QVERIFY(form_->fileList.isSelected(row));
+    const auto fitted = quillmark::fitSize(kPictures.at(name).width(), kPictures.at(name).height());
+    QTRY_COMPARE(form_->Image1->size(), QSize(fitted.width, fitted.height));
+    QVERIFY(form_->Image1->hasPicture());
 }
 
 QPoint E2eDropTest::rowCentre(int row) const
@@ -197,31 +402,25 @@ QPoint E2eDropTest::rowCentre(int row) const
     return view->viewport()->mapToGlobal(rect.center());
 }
 
-void E2eDropTest::dropFromFileManagerThenRename()
+namespace {
+// Rows of pcmanfm's list view, at 0,0. A drag starts on another row than
+// the last click, which a press there would make a double-click that opens
+// the file.
+const QPoint kPcmanfmFirstRow(230, 105);
+const QPoint kPcmanfmSecondRow(230, 133);
+}  // namespace
+
+void E2eDropTest::dropFromPcmanfmThenRename()
 {
-    dragSelectionOnto(form_->Image1);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->fileList.count(), 3, 10000);
+    startPcmanfm();
+    clickAt(kPcmanfmFirstRow);
+    xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    dragOnto(kPcmanfmSecondRow, form_->Image1);
+    checkDropOfAllPhotos(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier);
 
     const auto& list = form_->fileList;
-    const std::set<std::string> dropped{list.entry(0), list.entry(1), list.entry(2)};
-    QCOMPARE(dropped, (std::set<std::string>{kOddName, kPlainName, kLatin1Name}));
-    const std::string folder = QFile::encodeName(photos_.path()).toStdString() + "/";
-    QCOMPARE(list.curDir(), folder);
-    QCOMPARE(form_->totLbl->text(), QStringLiteral("3"));
-    QCOMPARE(form_->infoLbl->text(), bytesForDisplay(folder));
-
-    // The file manager has done its part; out of the way of the clicks.
-    fileManager_.terminate();
-    QVERIFY(fileManager_.waitForFinished(5000));
-
     const std::string second = list.entry(1);
-    clickAt(rowCentre(1));
-    QTRY_VERIFY(form_->rmBttn->isEnabled());
-    QCOMPARE(form_->infoLbl->text(), QStringLiteral("1"));
-    QVERIFY(list.isSelected(1));
-    const auto fitted = quillmark::fitSize(kPictures.at(second).width(), kPictures.at(second).height());
-    QTRY_COMPARE(form_->Image1->size(), QSize(fitted.width, fitted.height));
-    QVERIFY(form_->Image1->hasPicture());
+    checkPreviewOf(second);
 
     clickAt(centreOf(form_->UpBttn));
     QTRY_COMPARE(list.entry(0), second);
@@ -238,7 +437,7 @@ void E2eDropTest::dropFromFileManagerThenRename()
     QTRY_COMPARE(notices.seen().size(), 1);
     QCOMPARE(notices.seen().front().text, QStringLiteral("Files renamed ! :-)"));
 
-    const QDir dir(photos_.path());
+    const QDir dir(photos_->path());
     QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
              (QStringList{"trip-1.jpeg", "trip-2.jpeg", "trip-3.jpeg"}));
     for (int i = 0; i < 3; ++i)
@@ -251,6 +450,34 @@ void E2eDropTest::dropFromFileManagerThenRename()
     }
     QCOMPARE(form_->totLbl->text(), QStringLiteral("3"));
     QCOMPARE(form_->infoLbl->text(), QStringLiteral("1"));
+}
+
+// With Shift held, pcmanfm offers a move and nothing else.
+void E2eDropTest::dropFromPcmanfmWithShiftHeld()
+{
+    startPcmanfm();
+    clickAt(kPcmanfmFirstRow);
+    xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    dragOnto(kPcmanfmSecondRow, form_->Image1, QStringLiteral("shift"));
+    checkDropOfAllPhotos(Qt::MoveAction, Qt::ShiftModifier);
+    checkPreviewOf(kOddName);
+}
+
+// xfe offers only a move, and writes the names' bytes raw.
+void E2eDropTest::dropFromXfe()
+{
+    startXfe();
+    // Its detailed list, under the parent folder's row; the drag starts on
+    // the middle one, away from the clicks.
+    const QPoint firstFile(220, 197);
+    const QPoint middleFile(220, 218);
+    const QPoint lastFile(220, 239);
+    clickAt(firstFile);
+    clickAt(lastFile, QStringLiteral("shift"));
+    dragOnto(middleFile, form_->Image1);
+    checkDropOfAllPhotos(Qt::MoveAction, Qt::NoModifier);
+    checkPreviewOf(kLatin1Name);
+    checkPreviewOf(kOddName);
 }
 
 int main(int argc, char** argv)

@@ -30,6 +30,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Entries = std::vector<std::string>;
@@ -38,6 +39,26 @@ Q_DECLARE_METATYPE(Entries)
 namespace {
 
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
+
+// A drag's list as the platforms hand it over, byte for byte. QMimeData's
+// own store would pass a uri-list through QUrl, which trims each line and
+// turns raw bytes that are not UTF-8 into replacement characters.
+class RawUriList : public QMimeData {
+public:
+    explicit RawUriList(QByteArray raw) : raw_(std::move(raw)) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override
+    {
+        return hasFormat(type) ? QVariant(raw_) : QVariant();
+    }
+
+private:
+    QByteArray raw_;
+};
 
 // A window over a scratch folder of photos.
 struct Window {
@@ -86,23 +107,25 @@ struct Window {
         return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), {}});
     }
 
-    // Drops the named files of the folder, as a file manager lists them.
-    // `offered` are the actions the source allows; Shift asks for a move.
-    bool drop(const QByteArray& uriList, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    // Drags the list onto the window and drops it there. `offered` are the
+    // actions the source allows; Shift and Ctrl choose among them. Gives the
+    // action the window answered the drop with, or IgnoreAction when it
+    // refused the drag.
+    Qt::DropAction drop(const QByteArray& uriList,
+                        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
-        QMimeData data;
-        data.setData(QStringLiteral("text/uri-list"), uriList);
+        const RawUriList data(uriList);
         const QPoint at = form->Image1->geometry().center();
         QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
         QApplication::sendEvent(form.get(), &enter);
         if (!enter.isAccepted())
-            return false;
+            return Qt::IgnoreAction;
         QDropEvent dropped(at, offered, &data, Qt::LeftButton, modifiers);
         QApplication::sendEvent(form.get(), &dropped);
-        return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
+        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
     }
-    bool dropNames(const Entries& names) const
+    Qt::DropAction dropNames(const Entries& names) const
     {
         QByteArray list;
         for (const auto& name : names)
@@ -169,7 +192,8 @@ class WindowEventsTest : public QObject {
 private slots:
     void dropTakesTheRawList_data();
     void dropTakesTheRawList();
-    void dropIsAlwaysACopy();
+    void dropAnswersCopyOrTheProposedAction_data();
+    void dropAnswersCopyOrTheProposedAction();
     void secondDropAppendsAndMovesTheFolder();
     void clickEnablesRemoveShowsIndexAndPreview();
     void clickOnAnUnselectedCaretKeepsRemoveAsItWas();
@@ -205,6 +229,10 @@ void WindowEventsTest::dropTakesTheRawList_data()
         << Entries{"a b & c #1 %.jpg"} << "/p/";
     QTest::newRow("hash left unescaped") << QByteArray("file:///p/x#2.jpg\n") << true
                                          << Entries{"x#2.jpg"} << "/p/";
+    QTest::newRow("raw bytes, as xfe writes them")
+        << QByteArray("file:///p/a b & c #1 %25.jpg\r\nfile:///p/\xe9t\xe9 \xff.jpg\r\n"
+                      "file:///p/q?x=1 .jpg \r\n")
+        << true << Entries{"a b & c #1 %.jpg", "\xe9t\xe9 \xff.jpg", "q?x=1 .jpg "} << "/p/";
     QTest::newRow("not UTF-8") << QByteArray("file:///p/%E9t%E9.jpg\r\n") << true
                                << Entries{"\xe9t\xe9.jpg"} << "/p/";
     QTest::newRow("folder of the last path") << QByteArray("file:///p/a\r\nfile:///r/s/b\r\n")
@@ -223,7 +251,7 @@ void WindowEventsTest::dropTakesTheRawList()
     QFETCH(Entries, entries);
     QFETCH(QString, folder);
     Window w;
-    QCOMPARE(w.drop(uriList), accepted);
+    QCOMPARE(w.drop(uriList) != Qt::IgnoreAction, accepted);
     QCOMPARE(w.entries(), entries);
     QCOMPARE(QString::fromStdString(w.form->fileList.curDir()), folder);
     // A drop shows the folder and the count; a refused one changes nothing.
@@ -232,28 +260,52 @@ void WindowEventsTest::dropTakesTheRawList()
     QCOMPARE(w.form->ListBox1->model()->rowCount(), int(entries.size()));
 }
 
-void WindowEventsTest::dropIsAlwaysACopy()
+void WindowEventsTest::dropAnswersCopyOrTheProposedAction_data()
 {
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::DropAction>("answer");
+
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("all offered") << all << none << Qt::CopyAction;
+    QTest::newRow("all offered, Shift for a move") << all << shift << Qt::CopyAction;
+    QTest::newRow("all offered, Ctrl+Shift for a link") << all << ctrlShift << Qt::CopyAction;
+    QTest::newRow("move only (xfe)") << Qt::DropActions(Qt::MoveAction) << none << Qt::MoveAction;
+    QTest::newRow("move only, Shift held (pcmanfm)")
+        << Qt::DropActions(Qt::MoveAction) << shift << Qt::MoveAction;
+    QTest::newRow("link only, Ctrl+Shift held (pcmanfm)")
+        << Qt::DropActions(Qt::LinkAction) << ctrlShift << Qt::LinkAction;
+    QTest::newRow("move or link") << (Qt::MoveAction | Qt::LinkAction) << none << Qt::MoveAction;
+    QTest::newRow("move or link, Ctrl+Shift for a link")
+        << (Qt::MoveAction | Qt::LinkAction) << ctrlShift << Qt::LinkAction;
+}
+
+// Each step of the drag gets the same answer, and the file is only listed.
+void WindowEventsTest::dropAnswersCopyOrTheProposedAction()
+{
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::DropAction, answer);
     Window w;
     w.writeFiles({"a.jpg"});
     const QByteArray list = "file://" + bytes(w.path("a.jpg")) + "\r\n";
-    QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"), list);
-    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(QPoint(500, 100), all, &data, Qt::LeftButton, Qt::ShiftModifier);
+    const RawUriList data(list);
+    const QPoint at = w.form->Image1->geometry().center();
+
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(w.form.get(), &enter);
-    QCOMPARE(enter.dropAction(), Qt::CopyAction);
-    for (const auto modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
-                                 Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                 Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
-        QDragMoveEvent move(QPoint(500, 100), all, &data, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(w.form.get(), &move);
-        QCOMPARE(move.dropAction(), Qt::CopyAction);
-    }
-    QVERIFY(w.drop(list, all, Qt::ShiftModifier));
-    QCOMPARE(w.total(), QStringLiteral("1"));
-    // A source that would only move the file is refused: it might delete it.
-    QVERIFY(!w.drop(list, Qt::MoveAction));
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), answer);
+    QDragMoveEvent move(at + QPoint(3, 2), offered, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(w.form.get(), &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(move.dropAction(), answer);
+
+    QCOMPARE(w.drop(list, offered, modifiers), answer);
+    QCOMPARE(w.entries(), Entries{"a.jpg"});
     QCOMPARE(w.total(), QStringLiteral("1"));
     QCOMPARE(w.readFile("a.jpg"), QByteArray("a.jpg"));
 }
