@@ -3,10 +3,11 @@
 // throwing it away. The preview has to decode the whole picture too, so its
 // cost beyond that loop is what the file layer, the streaming source and the
 // stretch add. Both run side by side, interleaved, on a 24-megapixel
-// baseline 4:2:0 photo and a progressive one, written to disk at start. The
-// memory benchmark forks for each measurement: a new process starts with
-// its peak resident size at its current size, so the growth of the peak
-// belongs to the decoding alone. Last, a 2 GB file that is not a JPEG (a
+// baseline 4:2:0 photo and a progressive one, written to disk at start.
+// Every run is made in a child process of its own, so that each starts
+// from the same heap; and a new process starts with its peak resident size
+// at its current size, so the growth of the peak belongs to the decoding
+// alone. Last, a 2 GB file that is not a JPEG (a
 // video in a camera folder): it must be refused after its first bytes.
 
 #include "core/file_system.h"
@@ -27,6 +28,7 @@
 #include <malloc.h>
 #include <functional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -172,15 +174,54 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What `measure` gives when run in a child process, or -1.
+double measuredInChild(const std::function<double()>& measure)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const double value = measure();
+        const bool sent = write(channel[1], &value, sizeof value) == sizeof value;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    double value = -1;
+    const bool received = read(channel[0], &value, sizeof value) == sizeof value;
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return received ? value : -1;
+}
+
+// Each run starts from the same heap, that of the benchmark before it: run
+// in one process, the one that runs second would find the heap as the first
+// left it, which favours one or the other. A child would put its large
+// buffers at the same addresses every time, and some addresses suit the
+// cache worse than others; so run k first shifts its mappings by k pages,
+// and both sides are timed over the same set of layouts.
+double secondsInChild(const std::function<void()>& work, int run)
+{
+    return measuredInChild([&] {
+        const std::size_t shift = static_cast<std::size_t>(run % 16 + 1) * 4096;
+        benchmark::DoNotOptimize(mmap(nullptr, shift, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        benchmark::DoNotOptimize(std::malloc(shift / 2));
+        return secondsOf(work);
+    });
+}
+
 // Each iteration runs the bare decode and the preview back to back, so that
 // both see the same machine; the ratio is of the fastest of each.
 void BM_PreviewAgainstBareDecode(benchmark::State& state)
 {
     const std::string& path = photo(static_cast<int>(state.range(0)));
     double bestBare = 1e9, bestPreview = 1e9;
+    int run = 0;
     for (auto _ : state) {
-        bestBare = std::min(bestBare, secondsOf([&] { benchmark::DoNotOptimize(bareStdioDecode(path)); }));
-        const double previewSeconds = secondsOf([&] { benchmark::DoNotOptimize(preview(path)); });
+        bestBare = std::min(bestBare, secondsInChild([&] { benchmark::DoNotOptimize(bareStdioDecode(path)); }, run));
+        const double previewSeconds = secondsInChild([&] { benchmark::DoNotOptimize(preview(path)); }, run);
+        ++run;
         bestPreview = std::min(bestPreview, previewSeconds);
         state.SetIterationTime(previewSeconds);
     }
@@ -192,7 +233,7 @@ void BM_PreviewAgainstBareDecode(benchmark::State& state)
                 state.range(0) ? "progressive" : "baseline", 1000 * bestPreview, 1000 * bestBare,
                 bestPreview / bestBare);
 }
-BENCHMARK(BM_PreviewAgainstBareDecode)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewAgainstBareDecode)->Arg(0)->Arg(1)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 long statusKilobytes(const char* field)
 {
@@ -221,25 +262,12 @@ void warmUp()
 // Peak resident growth, in MB, of `work` run in a child process.
 double peakGrowthMb(const std::function<void()>& work)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
+    return measuredInChild([&] {
         warmUp();
         const long before = statusKilobytes("VmRSS:");
         work();
-        const long growth = statusKilobytes("VmHWM:") - before;
-        const bool sent = write(channel[1], &growth, sizeof growth) == sizeof growth;
-        _exit(sent ? 0 : 1);
-    }
-    close(channel[1]);
-    long growth = -1;
-    const bool received = read(channel[0], &growth, sizeof growth) == sizeof growth;
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return received ? growth / 1024.0 : -1;
+        return (statusKilobytes("VmHWM:") - before) / 1024.0;
+    });
 }
 
 void BM_PeakMemory(benchmark::State& state)
