@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include <functional>
+namespace {
 
-using ControlOf = std::function<QWidget*(const TForm1&)>;
-Q_DECLARE_METATYPE(ControlOf)
+// The window's controls carry their field names as object names.
+QWidget* control(const TForm1& form, const QString& name) { return form.findChild<QWidget*>(name); }
+
+}  // namespace
 
 class AccessibleNamesTest : public QObject {
     Q_OBJECT
@@ -27,33 +29,29 @@ private slots:
 
 void AccessibleNamesTest::eachControlIsNamedByItsCaption_data()
 {
-    QTest::addColumn<ControlOf>("control");
+    QTest::addColumn<QString>("control");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("prefixEdt") << ControlOf([](const TForm1& f) -> QWidget* { return f.prefixEdt; })
-                               << QAccessible::EditableText << "Prefix";
-    QTest::newRow("suffixEdt") << ControlOf([](const TForm1& f) -> QWidget* { return f.suffixEdt; })
-                               << QAccessible::EditableText << "Suffix";
-    QTest::newRow("ListBox1") << ControlOf([](const TForm1& f) -> QWidget* { return f.ListBox1; })
-                              << QAccessible::List << "Files";
-    QTest::newRow("infoLbl") << ControlOf([](const TForm1& f) -> QWidget* { return f.infoLbl; })
-                             << QAccessible::StaticText << "Current dir";
-    QTest::newRow("totLbl") << ControlOf([](const TForm1& f) -> QWidget* { return f.totLbl; })
-                            << QAccessible::StaticText << "Total files";
-    QTest::newRow("Label1, a caption") << ControlOf([](const TForm1& f) -> QWidget* { return f.Label1; })
-                                       << QAccessible::StaticText << "Prefix :";
+    QTest::newRow("prefixEdt") << "prefixEdt" << QAccessible::EditableText << "Prefix";
+    QTest::newRow("suffixEdt") << "suffixEdt" << QAccessible::EditableText << "Suffix";
+    QTest::newRow("ListBox1") << "ListBox1" << QAccessible::List << "Files";
+    QTest::newRow("infoLbl") << "infoLbl" << QAccessible::StaticText << "Current dir";
+    QTest::newRow("totLbl") << "totLbl" << QAccessible::StaticText << "Total files";
+    QTest::newRow("Label1, a caption") << "Label1" << QAccessible::StaticText << "Prefix :";
 }
 
 // Also once the window has filled the labels: the names stay the captions.
 void AccessibleNamesTest::eachControlIsNamedByItsCaption()
 {
-    QFETCH(ControlOf, control);
+    QFETCH(QString, control);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
     TForm1 form;
     form.show();
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control(form));
+    QWidget* widget = ::control(form, control);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible && accessible->isValid());
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
@@ -65,30 +63,29 @@ void AccessibleNamesTest::eachControlIsNamedByItsCaption()
 
 void AccessibleNamesTest::labelsReadWhatTheyShow_data()
 {
-    QTest::addColumn<ControlOf>("control");
+    QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("read");
 
-    const ControlOf info = [](const TForm1& f) -> QWidget* { return f.infoLbl; };
-    const ControlOf total = [](const TForm1& f) -> QWidget* { return f.totLbl; };
-    QTest::newRow("the count") << total << "3" << "3";
-    QTest::newRow("a folder") << info << "/photos/trip/" << "/photos/trip/";
+    QTest::newRow("the count") << "totLbl" << "3" << "3";
+    QTest::newRow("a folder") << "infoLbl" << "/photos/trip/" << "/photos/trip/";
     QTest::newRow("a folder with an ampersand, shown as an underline")
-        << info << "/photos/rock&roll/" << "/photos/rockroll/";
+        << "infoLbl" << "/photos/rock&roll/" << "/photos/rockroll/";
     QTest::newRow("a folder with two ampersands, shown as one")
-        << info << "/photos/rock&&roll/" << "/photos/rock&roll/";
-    QTest::newRow("the index") << info << "1" << "1";
+        << "infoLbl" << "/photos/rock&&roll/" << "/photos/rock&roll/";
+    QTest::newRow("the index") << "infoLbl" << "1" << "1";
 }
 
 // The name says what a value label is, its value and description what it
 // shows now.
 void AccessibleNamesTest::labelsReadWhatTheyShow()
 {
-    QFETCH(ControlOf, control);
+    QFETCH(QString, control);
     QFETCH(QString, shown);
     QFETCH(QString, read);
     TForm1 form;
-    auto* label = static_cast<AccessLabel*>(control(form));
+    auto* label = qobject_cast<AccessLabel*>(::control(form, control));
+    QVERIFY(label);
     const QString name = label->accessibleName();
     label->setText(shown);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);

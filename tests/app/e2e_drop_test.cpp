@@ -124,6 +124,8 @@ private:
     QProcessEnvironment scratchEnvironment() const;
     void showFileManager(const QString& program, const QStringList& args, QSize size);
     void stopFileManager();
+    // Writes `file` below the scratch home's settings folder.
+    void writeSetting(const QString& file, const QByteArray& content);
     void startPcmanfm();
     void startXfe();
     void dragOnto(QPoint start, QWidget* target, const QString& heldKey = {});
@@ -274,15 +276,19 @@ void E2eDropTest::stopFileManager()
     }
 }
 
+void E2eDropTest::writeSetting(const QString& file, const QByteArray& content)
+{
+    const QDir config(home_->path() + QStringLiteral("/.config"));
+    QVERIFY(config.mkpath(QFileInfo(file).path()));
+    QFile conf(config.filePath(file));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    QCOMPARE(conf.write(content), content.size());
+}
+
 // A list view, so that the first file sits at a known place.
 void E2eDropTest::startPcmanfm()
 {
-    const QDir home(home_->path());
-    home.mkpath(QStringLiteral(".config/pcmanfm/default"));
-    QFile conf(home.filePath(QStringLiteral(".config/pcmanfm/default/pcmanfm.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[ui]\nview_mode=list\nshow_hidden=0\n");
-    conf.close();
+    writeSetting(QStringLiteral("pcmanfm/default/pcmanfm.conf"), "[ui]\nview_mode=list\nshow_hidden=0\n");
     showFileManager(QStringLiteral("pcmanfm"), {QStringLiteral("--no-desktop"), photos_->path()},
                     QSize(640, 480));
 }
@@ -290,12 +296,7 @@ void E2eDropTest::startPcmanfm()
 // xfe warns in a box of its own when it runs as root, as it does here.
 void E2eDropTest::startXfe()
 {
-    const QDir home(home_->path());
-    home.mkpath(QStringLiteral(".config/xfe"));
-    QFile conf(home.filePath(QStringLiteral(".config/xfe/xferc")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[OPTIONS]\nroot_warn=0\n");
-    conf.close();
+    writeSetting(QStringLiteral("xfe/xferc"), "[OPTIONS]\nroot_warn=0\n");
     showFileManager(QStringLiteral("xfe"), {photos_->path()}, QSize(800, 600));
 }
 
