@@ -1,13 +1,12 @@
 # Quillmark: the entry points. See README.md.
 
-# Every Debian package the build, the tests and the benchmarks need.
-PACKAGES := cmake make g++ pkg-config \
-	libgtest-dev libbenchmark-dev libjpeg62-turbo-dev \
-	qt6-base-dev \
-	xvfb xauth xdotool pcmanfm xfe qt6-wayland weston libx11-dev libpng-dev \
-	clang libclang-rt-14-dev
-# What make package, make install and their tests need.
-PACKAGES += dpkg-dev librsvg2-bin desktop-file-utils appstream lintian x11-utils
+# The Debian packages, in two lists. RUN_PACKAGES is what building and
+# running the program needs, and all that `make run` installs; TEST_PACKAGES
+# is what the tests, the package, the benchmarks and the fuzzer add.
+RUN_PACKAGES := cmake make g++ pkg-config libjpeg62-turbo-dev qt6-base-dev qt6-wayland
+TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe weston \
+	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian
 
 BUILD       := build
 BUILD_ASAN  := build-asan
@@ -18,23 +17,18 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all deps build test bench run screenshot fuzz clean
+.PHONY: all run-deps deps build test bench run screenshot fuzz clean
 
 all: build
 
-deps:
-	@missing=""; \
-	for p in $(PACKAGES); do \
-		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-		echo "Installing:$$missing"; \
-		if [ "$$(id -u)" -ne 0 ]; then echo "Run as root (or with sudo) to install:$$missing" >&2; exit 1; fi; \
-		apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
+run-deps:
+	@tools/install_missing.sh $(RUN_PACKAGES)
+
+deps: run-deps
+	@tools/install_missing.sh $(TEST_PACKAGES)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: package
@@ -56,7 +50,10 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	@for b in $(BUILD_BENCH)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-run: build
+# Only the program: no test framework, no packaging tools.
+run: run-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target Quillmark
 	$(BUILD)/app/Quillmark
 
 screenshot: build
