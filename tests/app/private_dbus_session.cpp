@@ -144,7 +144,7 @@ bool PrivateDbusSession::start(const QProcessEnvironment& env, QString* error)
 bool PrivateDbusSession::waitForAddress(QString* error)
 {
     const QString log = logDir_->filePath(QStringLiteral("bus.log"));
-    const bool told = pollUntil(
+    const bool answered = pollUntil(
         [&] {
             const QByteArray first = firstLineOf(log);
             if (first.startsWith("unix:"))
@@ -154,7 +154,7 @@ bool PrivateDbusSession::waitForAddress(QString* error)
         10000);
     if (address_.isEmpty()) {
         *error = QStringLiteral("dbus-daemon gave no address%1: %2")
-                     .arg(told ? QStringLiteral("") : QStringLiteral(" in 10 s"),
+                     .arg(answered ? QStringLiteral("") : QStringLiteral(" in 10 s"),
                           QString::fromLocal8Bit(tailOf(log)));
         stop();
         return false;
