@@ -6,6 +6,7 @@
 #include "core/file_system.h"
 #include "core/rename_report.h"
 #include "core/sequence_rename.h"
+#include "core/uri_list.h"
 #include "tests/app/gvfs_ftp_folder.h"
 #include "tests/app/private_dbus_session.h"
 
@@ -132,7 +133,8 @@ void GvfsFtpRenameTest::initTestCase()
     QVERIFY(QDir(scratch_->path()).mkpath(QStringLiteral("served")));
     QString error;
     QVERIFY2(session_.start(scratchEnvironment(), &error), qPrintable(error));
-    QVERIFY2(folder_.start(scratch_->filePath(QStringLiteral("served")), session_.environment(), &error), qPrintable(error));
+    QVERIFY2(folder_.start(scratch_->filePath(QStringLiteral("served")), session_.environment(), &error),
+             qPrintable(error));
     QCOMPARE(folder_.fusePath(), scratch_->filePath(QStringLiteral("runtime")) +
                                      QStringLiteral("/gvfs/ftp:host=localhost,port=%1").arg(folder_.port()));
 }
@@ -166,7 +168,8 @@ std::string GvfsFtpRenameTest::mounted() const
 void GvfsFtpRenameTest::checkServedFiles(const Files& expected)
 {
     const Files actual = filesIn(served());
-    QVERIFY2(actual == expected, "served folder holds " + describe(actual) + "instead of " + describe(expected));
+    QVERIFY2(actual == expected,
+             "served folder holds " + describe(actual) + "instead of " + describe(expected));
 }
 
 void GvfsFtpRenameTest::renameOnTheMount_data()
@@ -234,7 +237,8 @@ void GvfsFtpRenameTest::renameWithoutTheFlagOnTheMount_data()
     QTest::addColumn<Files>("after");
 
     QTest::newRow("toAFreeName") << QByteArray("1.jpg") << EPERM << Files{{"a.jpg", "A"}, {"b.jpg", "B"}};
-    QTest::newRow("ontoAnExistingFile") << QByteArray("b.jpg") << EEXIST << Files{{"a.jpg", "A"}, {"b.jpg", "B"}};
+    QTest::newRow("ontoAnExistingFile") << QByteArray("b.jpg") << EEXIST
+                                        << Files{{"a.jpg", "A"}, {"b.jpg", "B"}};
 }
 
 // Every rename fails there, and none replaces a file.
@@ -260,7 +264,8 @@ void GvfsFtpRenameTest::renameAllOnTheMount_data()
     QTest::addColumn<QByteArray>("report");  // empty when nothing failed
     QTest::addColumn<Files>("after");
 
-    const QByteArray exists = QByteArray::fromStdString(std::make_error_code(std::errc::file_exists).message());
+    const QByteArray exists =
+        QByteArray::fromStdString(std::make_error_code(std::errc::file_exists).message());
     QTest::newRow("bothNamesFree")
         << Files{{"a.jpg", "A"}, {"b.jpg", "B"}} << Names{"b.jpg", "a.jpg"} << QByteArray("trip-")
         << QByteArray(".jpg") << Names{"trip-1.jpg", "trip-2.jpg"} << QByteArray()
@@ -290,11 +295,14 @@ void GvfsFtpRenameTest::renameAllOnTheMount()
     QFETCH(Files, after);
 
     writeFiles(served(), before);
-    quillmark::FileList list;
-    std::vector<std::string> paths;
+    // As Thunar and Nautilus hand the files over while gvfsd-fuse runs:
+    // file URLs of the fuse path, its ':', ',' and '=' left as they are.
+    std::string uriList;
     for (const auto& name : dropped)
-        paths.push_back(mounted() + name);
-    list.addDropped(paths);
+        uriList += "file://" + mounted() + name + "\r\n";
+    quillmark::FileList list;
+    list.addDropped(quillmark::parseUriList(uriList));
+    QCOMPARE(list.count(), int(dropped.size()));
     QCOMPARE(list.curDir(), mounted());
 
     quillmark::PosixFileSystem fs;
@@ -305,8 +313,9 @@ void GvfsFtpRenameTest::renameAllOnTheMount()
     QCOMPARE(listed, entries);
     for (const auto& failure : failures)
         QCOMPARE(failure.error, std::make_error_code(std::errc::file_exists));
-    const std::string text =
-        failures.empty() ? std::string() : quillmark::renameFailureReport(failures, list.count(), list.curDir());
+    const std::string text = failures.empty() ? std::string()
+                                              : quillmark::renameFailureReport(failures, list.count(),
+                                                                               list.curDir());
     QCOMPARE(QByteArray::fromStdString(text), report);
     checkServedFiles(after);
 }
