@@ -45,7 +45,8 @@ bool checkFuse(QString* error)
     if (::geteuid() == 0)
         return true;
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        *error = QStringLiteral("/dev/fuse must be readable and writable by uid %1 for gvfsd-fuse")
+        *error = QStringLiteral("/dev/fuse must be readable and writable by uid %1 for gvfsd-fuse "
+                                "(see openFuseDeviceToAllUsers)")
                      .arg(::geteuid());
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/rename_report.h"
 #include "core/sequence_rename.h"
 #include "core/uri_list.h"
+#include "tests/app/fuse_device.h"
 #include "tests/app/gvfs_ftp_folder.h"
 #include "tests/app/private_dbus_session.h"
 
@@ -325,21 +326,27 @@ namespace {
 // The file managers that hand such paths over run as an ordinary user, and
 // only there is the mount made through fusermount3; root mounts FUSE file
 // systems itself. So as root the whole test runs as nobody.
-bool becomeNobodyIfRoot()
+bool becomeNobodyIfRoot(QString* error)
 {
     if (::geteuid() != 0)
         return true;
+    if (!openFuseDeviceToAllUsers(error))
+        return false;
     const passwd* nobody = ::getpwnam("nobody");
-    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-           ::setuid(nobody->pw_uid) == 0;
+    if (nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+        ::setuid(nobody->pw_uid) == 0)
+        return true;
+    *error = QStringLiteral("cannot switch from root to the user nobody");
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!becomeNobodyIfRoot()) {
-        std::fprintf(stderr, "cannot switch from root to the user nobody\n");
+    QString error;
+    if (!becomeNobodyIfRoot(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     QCoreApplication app(argc, argv);
