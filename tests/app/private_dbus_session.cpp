@@ -125,6 +125,9 @@ bool PrivateDbusSession::start(const QProcessEnvironment& env, QString* error)
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE"})
         busEnv.remove(QString::fromLatin1(name));
     daemon_.setProcessEnvironment(busEnv);
+    // The services inherit the folder too; the test's own may be closed to
+    // this user.
+    daemon_.setWorkingDirectory(runtimeDir);
     // Into a file, not a pipe: the services that the bus starts write to its
     // output too, and a pipe that nobody reads would stop them.
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
