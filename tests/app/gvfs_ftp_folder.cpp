@@ -112,13 +112,13 @@ bool GvfsFtpFolder::checkTools(QString* error) const
 bool GvfsFtpFolder::startServer(const QString& servedDir, QString* error)
 {
     const QString log = logDir_->filePath(QStringLiteral("ftp.log"));
-    // Into a file, not a pipe: the server logs every command, and a pipe
-    // that nobody reads while a test waits on the mount would stop it.
     server_.setProcessEnvironment(env_);
     // It goes back to the folder it started in after each CWD that tests a
     // name, and drops the session when it cannot: the test's own folder may
     // be closed to this user.
     server_.setWorkingDirectory(servedDir);
+    // Into a file, not a pipe: the server logs every command, and a pipe
+    // that nobody reads while a test waits on the mount would stop it.
     server_.setProcessChannelMode(QProcess::MergedChannels);
     server_.setStandardOutputFile(log);
     server_.setStandardInputFile(QProcess::nullDevice());
