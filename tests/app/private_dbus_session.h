@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A session bus of its own for the programs under test, so that what they
+// start on it (gvfs's daemons, a file manager's helpers) belongs to the test
+// alone and ends with it. Runs as the calling process's user: a session bus
+// lets in only the user who runs it.
+class PrivateDbusSession {
+public:
+    PrivateDbusSession() = default;
+    ~PrivateDbusSession();
+    PrivateDbusSession(const PrivateDbusSession&) = delete;
+    PrivateDbusSession& operator=(const PrivateDbusSession&) = delete;
+
+    // Starts the bus with `env`, which must name XDG_RUNTIME_DIR (a 0700
+    // folder of the calling user): the socket goes there, and every service
+    // that the bus starts inherits that runtime folder and HOME.
+    bool start(const QProcessEnvironment& env, QString* error);
+    // `env` as given to start(), with DBUS_SESSION_BUS_ADDRESS of this bus.
+    QProcessEnvironment environment() const;
+    QString address() const { return address_; }
+    // Ends the bus, then whatever still runs on it.
+    void stop();
+
+private:
+    bool waitForAddress(QString* error);
+    void endServicesOfTheBus();
+
+    std::unique_ptr<QTemporaryDir> logDir_;
+    QProcess daemon_;
+    QProcessEnvironment env_;
+    QString address_;
+};
