@@ -24,29 +24,39 @@ int digitsFor(int count)
 }
 
 // The folder whose entries name `path`, with its trailing '/'. A path that
-// ends in '/' names a folder, which is an entry of the folder above it.
-std::string folderOf(const std::string& path)
+// ends in '/' names a folder, which is an entry of the folder above.
+std::string_view folderOf(std::string_view path)
 {
     const auto last = path.find_last_not_of('/');
-    if (last == std::string::npos)
+    if (last == std::string_view::npos)
         return "/";
     const auto slash = path.rfind('/', last);
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
 }
 
+struct FolderHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view folder) const noexcept
+    {
+        return std::hash<std::string_view>{}(folder);
+    }
+};
+
 // The folders whose entries a run changed, each once, in the order first
-// met.
+// met. Looked up without a copy: a run meets its folders once per rename.
 class ChangedFolders {
 public:
-    void add(std::string folder)
+    void add(std::string_view folder)
     {
-        if (seen_.insert(folder).second)
-            inOrder_.push_back(std::move(folder));
+        if (!seen_.contains(folder)) {
+            seen_.emplace(folder);
+            inOrder_.emplace_back(folder);
+        }
     }
     const std::vector<std::string>& inOrder() const { return inOrder_; }
 
 private:
-    std::unordered_set<std::string> seen_;
+    std::unordered_set<std::string, FolderHash, std::equal_to<>> seen_;
     std::vector<std::string> inOrder_;
 };
 
