@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,9 +116,43 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Times the run's folder syncs on their own; the renames pass untouched.
+class SyncTimingFileSystem : public PosixFileSystem {
+public:
+    std::error_code syncFolder(const std::string& folder) override
+    {
+        const auto t0 = Clock::now();
+        const auto error = PosixFileSystem::syncFolder(folder);
+        syncTimes.push_back(Clock::now() - t0);
+        return error;
+    }
+
+    std::vector<Clock::duration> syncTimes;
+};
+
+// Writes out what came before, so that the side timed next starts from a
+// clean folder and a run's sync writes only the run's own renames.
+void syncUntimed(const std::string& dir)
+{
+    PosixFileSystem fs;
+    if (fs.syncFolder(dir))
+        std::fprintf(stderr, "cannot sync %s\n", dir.c_str());
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // renameAll and a bare renameat2 loop over the same folder, interleaved in
-// every iteration so that both see the same disk and load. Each pass renames
-// all files to fresh names, so no rename fails.
+// every iteration so that both see the same disk and load; which side goes
+// first changes from pass to pass. Each pass renames all files to fresh
+// names, so no rename fails. renameAll's time holds its folder sync; the
+// bare loop syncs nothing. On a shared machine the load shifts between
+// passes: the median of the passes' ratios is the steadier figure, the
+// ratio of the sums is given beside it.
 void BM_RenameAllVsRenameat2(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
@@ -126,40 +161,73 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
     PhotoFolder folder(2 * n);
     const std::vector<std::string> runFiles(folder.paths().begin(), folder.paths().begin() + n);
     std::vector<std::string> current(folder.paths().begin() + n, folder.paths().end());
-    PosixFileSystem fs;
+    SyncTimingFileSystem fs;
     FileList list;
     list.addDropped(runFiles);
 
+    // Names as long as the run's, so that both sides search and fill the
+    // folder alike.
     std::vector<std::string> bareNames[2];
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < n; ++i)
-            bareNames[side].push_back(folder.dir() + (side ? "b" : "a") + std::to_string(i));
+            bareNames[side].push_back(folder.dir() + seqName(side ? "b" : "a", i + 1, n, ".jpeg"));
 
-    Clock::duration runTime{}, bareTime{};
+    std::vector<double> runSeconds, bareSeconds, ratios;
+    bool failed = false;
     int pass = 0;
-    for (auto _ : state) {
+    const auto timeRun = [&] {
+        syncUntimed(folder.dir());
         const auto t0 = Clock::now();
-        const auto failures = renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs);
-        const auto t1 = Clock::now();
+        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs).empty();
+        runSeconds.push_back(secondsOf(Clock::now() - t0));
+    };
+    const auto timeBare = [&] {
+        syncUntimed(folder.dir());
         const auto& target = bareNames[pass % 2];
-        int bareFailures = 0;
+        const auto t0 = Clock::now();
         for (int i = 0; i < n; ++i)
-            bareFailures += ::renameat2(AT_FDCWD, current[i].c_str(), AT_FDCWD, target[i].c_str(),
-                                        RENAME_NOREPLACE) != 0;
-        const auto t2 = Clock::now();
-        current = target;  // outside the timed part: both sides start equal
-        runTime += t1 - t0;
-        bareTime += t2 - t1;
-        if (!failures.empty() || bareFailures != 0)
-            state.SkipWithError("a rename failed");
+            failed |= ::renameat2(AT_FDCWD, current[i].c_str(), AT_FDCWD, target[i].c_str(),
+                                  RENAME_NOREPLACE) != 0;
+        bareSeconds.push_back(secondsOf(Clock::now() - t0));
+        current = target;
+    };
+    for (auto _ : state) {
+        if (pass % 2) {
+            timeBare();
+            timeRun();
+        } else {
+            timeRun();
+            timeBare();
+        }
+        ratios.push_back(runSeconds.back() / bareSeconds.back());
         ++pass;
     }
-    state.counters["renameAll_us_per_file"] = secondsOf(runTime) * 1e6 / (double(pass) * n);
-    state.counters["renameat2_us_per_file"] = secondsOf(bareTime) * 1e6 / (double(pass) * n);
-    state.counters["ratio_vs_renameat2"] = secondsOf(runTime) / secondsOf(bareTime);
+    if (failed)
+        state.SkipWithError("a rename failed");
+    if (static_cast<int>(fs.syncTimes.size()) != pass)
+        state.SkipWithError("the run did not sync its folder once");
+
+    double runSum = 0, bareSum = 0;
+    std::vector<double> syncMs;
+    for (int k = 0; k < pass; ++k) {
+        runSum += runSeconds[k];
+        bareSum += bareSeconds[k];
+        syncMs.push_back(secondsOf(fs.syncTimes[k]) * 1e3);
+    }
+    double syncSum = 0;
+    for (const double ms : syncMs)
+        syncSum += ms / 1e3;
+    state.counters["renameAll_us_per_file"] = runSum * 1e6 / (double(pass) * n);
+    state.counters["renameat2_us_per_file"] = bareSum * 1e6 / (double(pass) * n);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_of_sums"] = runSum / bareSum;
+    state.counters["ratio_of_sums_without_sync"] = (runSum - syncSum) / bareSum;
+    state.counters["sync_ms_median"] = median(syncMs);
+    state.counters["sync_ms_max"] = *std::max_element(syncMs.begin(), syncMs.end());
+    state.counters["sync_share_of_run"] = syncSum / runSum;
 }
 
-BENCHMARK(BM_RenameAllVsRenameat2)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAllVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -63,12 +63,13 @@ std::unique_ptr<QMimeData> uriListOf(int n)
     return data;
 }
 
-// Renames succeed at once and touch nothing, so that a rename run costs only
-// the run itself and the list's update.
+// Renames and syncs succeed at once and touch nothing, so that a rename run
+// costs only the run itself and the list's update.
 class NoDiskFileSystem : public quillmark::FileSystem {
 public:
     std::error_code rename(const std::string&, const std::string&) override { return {}; }
     std::unique_ptr<quillmark::FileReader> openFile(const std::string&) override { return nullptr; }
+    std::error_code syncFolder(const std::string&) override { return {}; }
 };
 
 TForm1* form = nullptr;

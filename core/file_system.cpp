@@ -108,6 +108,34 @@ std::error_code PosixFileSystem::linkThenUnlink(const char* from, const char* to
     return {};
 }
 
+int PosixFileSystem::syncDescriptor(int fd)
+{
+    for (;;) {
+        if (::fsync(fd) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+std::error_code PosixFileSystem::syncFolder(const std::string& folder)
+{
+    // The system would sync the folder named by the bytes before the NUL.
+    if (holdsNul(folder))
+        return errnoCode(EINVAL);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errnoCode(errno);
+    const int err = syncDescriptor(fd);
+    // Closing a descriptor opened for reading writes nothing: the fsync
+    // has already given the answer.
+    ::close(fd);
+    // Some file systems keep no folder data that fsync could write.
+    if (err == 0 || err == EINVAL || err == ENOTSUP)
+        return {};
+    return errnoCode(err);
+}
+
 std::error_code PosixFileSystem::rename(const std::string& from, const std::string& to)
 {
     // The system would take the path only up to the NUL, and so another file.

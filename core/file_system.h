@@ -50,12 +50,17 @@ public:
     // reading; nullptr when the path names anything else or nothing.
     // Throws FileOpenError when a regular file is there but cannot be opened.
     virtual std::unique_ptr<FileReader> openFile(const std::string& path) = 0;
+    // Writes the folder's entries to the disk, so that renames made in it
+    // survive a pulled card or a power cut. Success also where the file
+    // system cannot sync a folder at all.
+    virtual std::error_code syncFolder(const std::string& folder) = 0;
 };
 
 class PosixFileSystem : public FileSystem {
 public:
     std::error_code rename(const std::string& from, const std::string& to) override;
     std::unique_ptr<FileReader> openFile(const std::string& path) override;
+    std::error_code syncFolder(const std::string& folder) override;
 
 protected:
     // Seams for tests: file systems that refuse the flag cannot be made on
@@ -64,6 +69,9 @@ protected:
     virtual int renameNoReplace(const char* from, const char* to);
     // link(); 0 or an errno value.
     virtual int hardLink(const char* from, const char* to);
+    // fsync() of an open folder; 0 or an errno value. A seam so that tests
+    // can see which descriptor is synced, and when, on a real disk.
+    virtual int syncDescriptor(int fd);
 
 private:
     std::error_code linkThenUnlink(const char* from, const char* to, int refusal);

@@ -7,9 +7,10 @@
 
 namespace quillmark {
 
-// The text that tells the user which renames of a run failed and why: a
-// count line, then one line per failure (old name, new name, reason), the
-// list shortened after `maxLines` lines with a count of the rest.
+// The text that tells the user which renames of a run failed and why: one
+// line per folder whose sync failed (the folder in full, the reason), a
+// count line, then one line per failed rename (old name, new name, reason),
+// the failures shortened after `maxLines` lines with a count of the rest.
 // Names are the bytes of the entries, relative to `folder`.
 std::string renameFailureReport(const std::vector<RenameFailure>& failures, int total,
                                 const std::string& folder, int maxLines = 20);

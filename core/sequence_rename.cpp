@@ -4,6 +4,7 @@
 #include "core/file_system.h"
 
 #include <charconv>
+#include <unordered_set>
 
 namespace quillmark {
 
@@ -20,6 +21,76 @@ int digitsFor(int count)
     if (count < 10000)
         return 4;
     return 5;
+}
+
+// The folder whose entries name `path`, with its trailing '/'. A path that
+// ends in '/' names a folder, which is an entry of the folder above.
+std::string_view folderOf(std::string_view path)
+{
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string_view::npos)
+        return "/";
+    const auto slash = path.rfind('/', last);
+    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
+}
+
+struct FolderHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view folder) const noexcept
+    {
+        return std::hash<std::string_view>{}(folder);
+    }
+};
+
+// The folders whose entries a run changed, each once, in the order first
+// met. Looked up without a copy: a run meets its folders once per rename.
+class ChangedFolders {
+public:
+    void add(std::string_view folder)
+    {
+        if (!seen_.contains(folder)) {
+            seen_.emplace(folder);
+            inOrder_.emplace_back(folder);
+        }
+    }
+    const std::vector<std::string>& inOrder() const { return inOrder_; }
+
+private:
+    std::unordered_set<std::string, FolderHash, std::equal_to<>> seen_;
+    std::vector<std::string> inOrder_;
+};
+
+// A rename into another folder adds a name there and takes one out of the
+// file's old folder: both must reach the disk. The new folder comes first,
+// so that a card pulled between the two syncs holds the file under both
+// names rather than under none.
+void renameEach(FileList& list, std::string_view prefix, std::string_view suffix,
+                FileSystem& fs, std::vector<RenameFailure>& failures, ChangedFolders& changed)
+{
+    const int n = list.count();
+    for (int i = 0; i < n; ++i) {
+        auto name = seqName(prefix, i + 1, n, suffix);
+        auto from = list.fullPath(i);
+        auto to = list.curDir() + name;
+        if (const auto error = fs.rename(from, to)) {
+            // The entry keeps the name the file still has.
+            list.setEntry(i, list.entry(i));
+            failures.push_back({i, std::move(from), std::move(to), error});
+        } else {
+            changed.add(folderOf(to));
+            changed.add(folderOf(from));
+            list.setEntry(i, std::move(name));
+        }
+    }
+}
+
+// The renames themselves were made, so the entries keep their new names
+// whatever a sync says.
+void syncEach(const ChangedFolders& changed, FileSystem& fs, std::vector<RenameFailure>& failures)
+{
+    for (const auto& folder : changed.inOrder())
+        if (const auto error = fs.syncFolder(folder))
+            failures.push_back({-1, {}, folder, error, RenameFailure::Step::folderSync});
 }
 
 }  // namespace
@@ -54,19 +125,9 @@ std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
                                      std::string_view suffix, FileSystem& fs)
 {
     std::vector<RenameFailure> failures;
-    const int n = list.count();
-    for (int i = 0; i < n; ++i) {
-        auto name = seqName(prefix, i + 1, n, suffix);
-        auto from = list.fullPath(i);
-        auto to = list.curDir() + name;
-        if (const auto error = fs.rename(from, to)) {
-            // The entry keeps the name the file still has.
-            list.setEntry(i, list.entry(i));
-            failures.push_back({i, std::move(from), std::move(to), error});
-        } else {
-            list.setEntry(i, std::move(name));
-        }
-    }
+    ChangedFolders changed;
+    renameEach(list, prefix, suffix, fs, failures, changed);
+    syncEach(changed, fs, failures);
     return failures;
 }
 

@@ -18,15 +18,21 @@ std::string numText(int number, int count);
 std::string seqName(std::string_view prefix, int number, int count, std::string_view suffix);
 
 struct RenameFailure {
-    int index;
-    std::string from, to;  // full paths
+    // A folder sync failed after its renames were made: their new names
+    // may not be on the disk.
+    enum class Step { rename, folderSync };
+
+    int index;             // the entry; -1 for a folder sync
+    std::string from, to;  // full paths; a folder sync has only `to`, the folder
     std::error_code error;
+    Step step = Step::rename;
 };
 
 // Renames every listed file in list order to its sequence name in the list's
 // folder, never replacing a file. Entries that were renamed take their new
-// names; the others keep theirs. Every mark is cleared. Returns the failures
-// in list order.
+// names; the others keep theirs. Every mark is cleared. Then each folder that
+// gained or lost a name is synced to the disk, once. Returns the failed
+// renames in list order, then the failed syncs.
 std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
                                      std::string_view suffix, FileSystem& fs);
 

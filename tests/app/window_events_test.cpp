@@ -184,6 +184,15 @@ private:
     std::string name_;
 };
 
+// Renames reach the folder, but its sync fails as on a card pulled too soon.
+class UnsyncedFileSystem : public quillmark::PosixFileSystem {
+public:
+    std::error_code syncFolder(const std::string&) override
+    {
+        return std::make_error_code(std::errc::io_error);
+    }
+};
+
 }  // namespace
 
 class WindowEventsTest : public QObject {
@@ -206,6 +215,7 @@ private slots:
     void enterInTheListOrAnEditBoxRenames_data();
     void enterInTheListOrAnEditBoxRenames();
     void failedRenamesAreReportedNotCelebrated();
+    void failedFolderSyncIsReportedNotCelebrated();
     void renamingAgainWithTheSameTextsIsNoFailure();
     void nameWithANulIsReportedNotCut();
     void longFailureReportIsShortened();
@@ -602,6 +612,29 @@ void WindowEventsTest::failedRenamesAreReportedNotCelebrated()
     QCOMPARE(w.readFile("3.jpeg"), QByteArray("x"));
     QCOMPARE(w.marks(), QList<int>{});
     QCOMPARE(w.shownSelection(), QList<int>{});
+}
+
+void WindowEventsTest::failedFolderSyncIsReportedNotCelebrated()
+{
+    UnsyncedFileSystem unsynced;
+    Window w;
+    w.form->setFileSystem(unsynced);
+    w.writeFiles({"b", "a"});
+    QVERIFY(w.dropNames({"b", "a"}));
+
+    w.form->renameBttn->click();
+    QCOMPARE(w.boxes.seen().size(), 1);
+    const auto& box = w.boxes.seen().last();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, applicationTitle());
+    QCOMPARE(box.text, QStringLiteral("New names in %1 may not be on the disk: %2")
+                           .arg(QFile::decodeName(w.folder().c_str()),
+                                QString::fromLocal8Bit(std::strerror(EIO))));
+
+    // The renames were made: the list shows the names the files now have.
+    QCOMPARE(w.entries(), (Entries{"1.jpeg", "2.jpeg"}));
+    QCOMPARE(w.readFile("1.jpeg"), QByteArray("b"));
+    QCOMPARE(w.readFile("2.jpeg"), QByteArray("a"));
 }
 
 void WindowEventsTest::renamingAgainWithTheSameTextsIsNoFailure()

@@ -149,6 +149,66 @@ TEST(PosixRename, FallbackUnlinksOnlyTheFileItLinked)
     EXPECT_EQ(dir.read("1"), "A");
 }
 
+// ---- Syncing a folder
+
+// A file system whose folder fsync answers `result`.
+class FsyncAnswers : public PosixFileSystem {
+public:
+    explicit FsyncAnswers(int result) : result_(result) {}
+    int calls = 0;
+
+protected:
+    int syncDescriptor(int) override
+    {
+        ++calls;
+        return result_;
+    }
+
+private:
+    int result_;
+};
+
+struct FsyncCase {
+    const char* name;
+    int fsyncResult;
+    std::error_code expected;
+};
+
+void PrintTo(const FsyncCase& c, std::ostream* os) { *os << c.name; }
+
+class SyncFolderAnswer : public testing::TestWithParam<FsyncCase> {};
+
+TEST_P(SyncFolderAnswer, OnlyARealWriteFailureIsAnError)
+{
+    TempDir dir;
+    FsyncAnswers fs(GetParam().fsyncResult);
+    EXPECT_EQ(fs.syncFolder(dir.path()), GetParam().expected);
+    EXPECT_EQ(fs.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SyncFolderAnswer, testing::Values(
+    FsyncCase{"synced", 0, {}},
+    // File systems that cannot sync a folder say so with these.
+    FsyncCase{"cannotSyncAFolderEinval", EINVAL, {}},
+    FsyncCase{"cannotSyncAFolderEnotsup", ENOTSUP, {}},
+    FsyncCase{"writeFailed", EIO, std::make_error_code(std::errc::io_error)},
+    FsyncCase{"cardFull", ENOSPC, std::make_error_code(std::errc::no_space_on_device)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PosixSyncFolder, SyncsARealFolderAndRefusesWhatIsNone)
+{
+    TempDir dir;
+    PosixFileSystem fs;
+    dir.write("photo.jpg", "x");
+    EXPECT_FALSE(fs.syncFolder(dir.path()));
+    EXPECT_EQ(fs.syncFolder(dir.path() + "gone/"), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(fs.syncFolder(dir.path() + "photo.jpg"), std::errc::not_a_directory);
+
+    FsyncAnswers counted(0);
+    EXPECT_EQ(counted.syncFolder(dir.path() + std::string("\0/", 2)), std::errc::invalid_argument);
+    EXPECT_EQ(counted.calls, 0);
+}
+
 // ---- Opening a file for the preview
 
 std::string readWhole(quillmark::FileReader& reader)

@@ -46,4 +46,30 @@ TEST(RenameFailureReport, KeepsNamesAsBytesAndPathsOutsideTheFolderWhole)
     EXPECT_TRUE(text.starts_with("1 of 1 file could not be renamed:\n\xff.jpg -> /q/1.jpg: "));
 }
 
+RenameFailure syncFailure(const std::string& folder)
+{
+    return {-1, {}, folder, std::make_error_code(std::errc::io_error), RenameFailure::Step::folderSync};
+}
+
+TEST(RenameFailureReport, FailedSyncNamesTheFolderInFullWithoutACountLine)
+{
+    const auto io = std::make_error_code(std::errc::io_error).message();
+    EXPECT_EQ(renameFailureReport({syncFailure("/p/"), syncFailure("/p/sub/")}, 4, "/p/"),
+              "New names in /p/ may not be on the disk: " + io + "\n"
+              "New names in /p/sub/ may not be on the disk: " + io);
+}
+
+// A long list of failed renames must not push the sync out of sight.
+TEST(RenameFailureReport, FailedSyncComesFirstAndCountsTowardsTheShortening)
+{
+    auto list = failures(23);
+    list.push_back(syncFailure("/p/"));
+    const auto text = renameFailureReport(list, 30, "/p/");
+    EXPECT_TRUE(text.starts_with("New names in /p/ may not be on the disk: "));
+    EXPECT_NE(text.find("\n23 of 30 files could not be renamed:\nold0 -> new0: "), std::string::npos);
+    EXPECT_NE(text.find("old18 -> new18"), std::string::npos);
+    EXPECT_EQ(text.find("old19"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("\n... and 4 more."));
+}
+
 }  // namespace

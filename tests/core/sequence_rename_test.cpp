@@ -2,15 +2,19 @@
 
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_report.h"
 #include "tests/core/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace quillmark;
@@ -243,6 +247,165 @@ TEST_F(RenameAllTest, EmptyListTouchesNothing)
     dir.write("keep", "x");
     EXPECT_TRUE(renameAll(list, "p", ".jpeg", fs).empty());
     EXPECT_EQ(dir.names(), std::set<std::string>{"keep"});
+}
+
+// ---- Syncing the folders after the run
+
+// Every call in order. A rename succeeds unless its target is refused; a
+// sync gives the error set for its folder.
+class RecordingFileSystem : public FileSystem {
+public:
+    std::error_code rename(const std::string&, const std::string& to) override
+    {
+        calls.push_back("rename " + to);
+        return refused.contains(to) ? std::make_error_code(std::errc::file_exists) : std::error_code{};
+    }
+    std::unique_ptr<FileReader> openFile(const std::string&) override { return nullptr; }
+    std::error_code syncFolder(const std::string& folder) override
+    {
+        calls.push_back("sync " + folder);
+        const auto error = syncErrors.find(folder);
+        return error == syncErrors.end() ? std::error_code{} : error->second;
+    }
+
+    std::vector<std::string> calls;
+    std::set<std::string> refused;
+    std::map<std::string, std::error_code> syncErrors;
+};
+
+struct SyncCase {
+    const char* name;
+    std::vector<std::string> dropped;
+    const char *prefix, *suffix;
+    std::set<std::string> refused;
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
+class RenameAllSyncs : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(RenameAllSyncs, EachChangedFolderOnceAfterTheLastRename)
+{
+    const auto& c = GetParam();
+    FileList list;
+    list.addDropped(c.dropped);
+    RecordingFileSystem fs;
+    fs.refused = c.refused;
+    EXPECT_EQ(renameAll(list, c.prefix, c.suffix, fs).size(), c.refused.size());
+    EXPECT_EQ(fs.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RenameAllSyncs, testing::Values(
+    SyncCase{"oneFolder", {"/p/c", "/p/a", "/p/b"}, "", ".jpg", {},
+             {"rename /p/1.jpg", "rename /p/2.jpg", "rename /p/3.jpg", "sync /p/"}},
+    SyncCase{"someRenamesFailed", {"/p/a", "/p/b"}, "", "", {"/p/1"},
+             {"rename /p/1", "rename /p/2", "sync /p/"}},
+    SyncCase{"noRenameMade", {"/p/a", "/p/b"}, "", "", {"/p/1", "/p/2"},
+             {"rename /p/1", "rename /p/2"}},
+    SyncCase{"emptyList", {}, "x", ".jpg", {}, {}},
+    // The files leave /p/ for /p/sub/: both folders change.
+    SyncCase{"subfolderTarget", {"/p/a", "/p/b"}, "sub/", ".jpg", {},
+             {"rename /p/sub/1.jpg", "rename /p/sub/2.jpg", "sync /p/sub/", "sync /p/"}},
+    SyncCase{"folderPerEntryOnlyWhereARenameWasMade", {"/p/a", "/p/b", "/p/c"}, "d", "/x", {"/p/d2/x"},
+             {"rename /p/d1/x", "rename /p/d2/x", "rename /p/d3/x", "sync /p/d1/", "sync /p/",
+              "sync /p/d3/"}},
+    // A name that ends in '/' is a folder, an entry of the folder above.
+    SyncCase{"targetEndingInASlash", {"/p/album"}, "a/", "/", {},
+             {"rename /p/a/1/", "sync /p/a/", "sync /p/"}},
+    SyncCase{"relativePaths", {"a"}, "", ".jpg", {}, {"rename 1.jpg", "sync ./"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenameAllSync, FailedSyncIsReportedAndTheListKeepsTheNewNames)
+{
+    FileList list;
+    list.addDropped({"/p/a", "/p/b", "/p/c"});
+    RecordingFileSystem fs;
+    fs.refused = {"/p/2.jpg"};
+    fs.syncErrors["/p/"] = std::make_error_code(std::errc::io_error);
+    const auto failures = renameAll(list, "", ".jpg", fs);
+
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].step, RenameFailure::Step::rename);
+    EXPECT_EQ(failures[1].step, RenameFailure::Step::folderSync);
+    EXPECT_EQ(failures[1].index, -1);
+    EXPECT_EQ(failures[1].to, "/p/");
+    EXPECT_EQ(failures[1].error, std::errc::io_error);
+    EXPECT_EQ(list.entry(0), "1.jpg");
+    EXPECT_EQ(list.entry(1), "b");
+    EXPECT_EQ(list.entry(2), "3.jpg");
+    const auto io = std::make_error_code(std::errc::io_error).message();
+    const auto exists = std::make_error_code(std::errc::file_exists).message();
+    EXPECT_EQ(renameFailureReport(failures, 3, list.curDir()),
+              "New names in /p/ may not be on the disk: " + io + "\n"
+              "1 of 3 files could not be renamed:\n"
+              "b -> 2.jpg: " + exists);
+}
+
+// Each rename system call and each folder fsync of a run on the real disk,
+// the synced folder known by its inode and the flags of its descriptor.
+class SyscallLog : public PosixFileSystem {
+public:
+    explicit SyscallLog(std::map<ino_t, std::string> folders) : folders_(std::move(folders)) {}
+    std::vector<std::string> log;
+    std::vector<int> syncedDescriptors;
+
+protected:
+    int renameNoReplace(const char* from, const char* to) override
+    {
+        log.push_back("rename " + std::filesystem::path(to).filename().string());
+        return PosixFileSystem::renameNoReplace(from, to);
+    }
+    int syncDescriptor(int fd) override
+    {
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+        const auto folder = folders_.find(st.st_ino);
+        log.push_back("fsync " + (folder == folders_.end() ? "another folder" : folder->second));
+        syncedDescriptors.push_back(fd);
+        return PosixFileSystem::syncDescriptor(fd);
+    }
+
+private:
+    std::map<ino_t, std::string> folders_;
+};
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+TEST_F(RenameAllTest, RealFolderIsSyncedAfterItsRenamesAndClosed)
+{
+    std::filesystem::create_directory(dir.path() + "sub");
+    SyscallLog logged({{inodeOf(dir.path()), "folder"}, {inodeOf(dir.path() + "sub"), "sub"}});
+    auto list = drop({"a", "b"});
+
+    EXPECT_TRUE(renameAll(list, "", ".jpg", logged).empty());
+    EXPECT_EQ(logged.log, (std::vector<std::string>{"rename 1.jpg", "rename 2.jpg", "fsync folder"}));
+
+    logged.log.clear();
+    EXPECT_TRUE(renameAll(list, "sub/", ".jpg", logged).empty());
+    EXPECT_EQ(logged.log, (std::vector<std::string>{"rename 1.jpg", "rename 2.jpg", "fsync sub",
+                                                    "fsync folder"}));
+    EXPECT_EQ(dir.read("sub/2.jpg"), "b");
+    for (const int fd : logged.syncedDescriptors)
+        EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " left open";
+}
+
+// The run reports the names as made, so they are synced even when they
+// were already on the folder: an earlier run may have failed its sync.
+TEST_F(RenameAllTest, RunThatKeepsEveryNameStillSyncsTheFolder)
+{
+    SyscallLog logged({{inodeOf(dir.path()), "folder"}});
+    auto list = drop({"1.jpeg", "2.jpeg"});
+    EXPECT_TRUE(renameAll(list, "", ".jpeg", logged).empty());
+    EXPECT_EQ(logged.log, std::vector<std::string>{"fsync folder"});
 }
 
 }  // namespace
