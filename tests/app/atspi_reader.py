@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Reads one application's accessibility tree off the AT-SPI bus, as a
+screen reader does: from its own process, through libatspi, with event
+listeners registered so that libatspi keeps the objects and their cached
+properties between readings, the way they would go stale for a screen
+reader if the program sent no change events.
+
+Usage: atspi_reader.py APPLICATION
+Each line on standard input asks for a reading; each answer is one line of
+JSON on standard output: {"tree": NODE} with NODE = {"role", "name",
+"description", "text", "children"}, "text" being null where the object has
+no text interface, or {"error": ..., "applications": [...]} when the
+application is not on the bus. Ends at the end of its input.
+"""
+
+import json
+import sys
+
+try:
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    import pyatspi
+    from gi.repository import GLib
+except (ImportError, ValueError) as missing:
+    sys.exit(f"pyatspi and the Atspi typelib are needed (python3-pyatspi, gir1.2-atspi-2.0): {missing}")
+
+
+def text_of(accessible):
+    try:
+        text = accessible.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, -1)
+
+
+def node(accessible):
+    return {
+        "role": accessible.getRoleName(),
+        "name": accessible.name,
+        "description": accessible.description,
+        "text": text_of(accessible),
+        "children": [node(child) for child in accessible if child is not None],
+    }
+
+
+def reading(application_name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    applications = [application for application in desktop if application is not None]
+    for application in applications:
+        if application.name == application_name:
+            return {"tree": node(application)}
+    return {
+        "error": f"no application {application_name} on the bus",
+        "applications": [application.name for application in applications],
+    }
+
+
+def answer(application_name):
+    try:
+        return reading(application_name)
+    except GLib.Error as error:  # an object that went away while it was read
+        return {"error": str(error), "applications": []}
+
+
+def main():
+    application_name = sys.argv[1]
+
+    def on_request(source, condition):
+        if not sys.stdin.readline():
+            pyatspi.Registry.stop()
+            return False
+        print(json.dumps(answer(application_name)), flush=True)
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_request)
+    # A screen reader listens to these; the listening makes libatspi cache.
+    pyatspi.Registry.registerEventListener(
+        lambda event: None, "object:property-change", "object:children-changed", "object:text-changed"
+    )
+    pyatspi.Registry.start()
+
+
+if __name__ == "__main__":
+    main()
