@@ -296,9 +296,15 @@ void WaylandDropTest::checkListInShownOrder(const DropSource& source)
     QCOMPARE(drops_->drops, 1);
     QCOMPARE(drops_->offered, source.offered);
     std::vector<std::string> listed;
-    for (int i = 0; i < list.count(); ++i)
+    QStringList shown;
+    for (int i = 0; i < list.count(); ++i) {
         listed.push_back(list.entry(i));
-    QVERIFY2(listed == kShownOrder, drops_->uriList.constData());
+        shown << bytesForDisplay(list.entry(i));
+    }
+    const QString why = QStringLiteral("listed: %1\nthe drop's list: %2")
+                            .arg(shown.join(QStringLiteral(" | ")),
+                                 QString::fromLatin1(drops_->uriList.simplified()));
+    QVERIFY2(listed == kShownOrder, qPrintable(why));
     QCOMPARE(list.curDir(), shownFolder());
     QCOMPARE(form_->infoLbl->text(), bytesForDisplay(shownFolder()));
     QCOMPARE(form_->totLbl->text(), QString::number(kShownOrder.size()));
