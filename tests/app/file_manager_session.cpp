@@ -76,7 +76,9 @@ bool FileManagerSession::startProgram(const QString& program, const QStringList&
 }
 
 // The program first, so that it does not see its bus go away and complain;
-// then the whole group, and whoever ignored that is killed.
+// then the whole group, given time to end cleanly (a FUSE daemon unmounts
+// on SIGTERM, and leaves a dead mount when killed); whoever is left then is
+// killed. The ones that the bus started are reaped by UnprivilegedRun.
 void FileManagerSession::stop()
 {
     if (group_ <= 0)
@@ -88,7 +90,9 @@ void FileManagerSession::stop()
         program_.waitForFinished(3000);
     }
     ::kill(-group, SIGTERM);
-    bus_.waitForFinished(3000);
+    const QDeadlineTimer deadline(5000);
+    while (::kill(-group, 0) == 0 && !deadline.hasExpired())
+        QTest::qWait(20);
     ::kill(-group, SIGKILL);
     program_.waitForFinished(3000);
     bus_.waitForFinished(3000);

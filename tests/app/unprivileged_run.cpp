@@ -4,10 +4,12 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,38 @@ std::vector<pid_t> ownChildren()
             children.push_back(std::stoi(name));
     }
     return children;
+}
+
+// Mount points below `root`, deepest first, from /proc/self/mounts (where
+// a space in a path is written \040).
+std::vector<std::string> mountsBelow(const std::string& root)
+{
+    std::vector<std::string> found;
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device;
+    std::string point;
+    std::string rest;
+    while (mounts >> device >> point && std::getline(mounts, rest)) {
+        for (auto at = point.find("\\040"); at != std::string::npos; at = point.find("\\040", at))
+            point.replace(at, 4, " ");
+        if (point.starts_with(root + "/"))
+            found.push_back(point);
+    }
+    std::sort(found.rbegin(), found.rend());
+    return found;
+}
+
+// A FUSE daemon that was killed leaves its mount behind, dead; removing
+// the scratch folder through a live one would reach into what it serves.
+void unmountBelow(const std::string& root)
+{
+    for (const auto& point : mountsBelow(root)) {
+        if (::umount2(point.c_str(), MNT_DETACH) == 0)
+            continue;
+        const std::string command = "fusermount -u -z '" + point + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "cannot unmount %s\n", point.c_str());
+    }
 }
 
 bool chownTree(const fs::path& root, unsigned uid, unsigned gid)
@@ -77,6 +112,7 @@ UnprivilegedRun::UnprivilegedRun() : testUid_(::geteuid()), testGid_(::getegid()
 UnprivilegedRun::~UnprivilegedRun()
 {
     if (!scratch_.empty()) {
+        unmountBelow(scratch_);
         std::error_code ignored;
         fs::remove_all(scratch_, ignored);
     }
