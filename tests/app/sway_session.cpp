@@ -41,10 +41,10 @@ std::string waylandSocketIn(const std::string& runtimeDir)
     return {};
 }
 
-std::optional<QRect> findWindow(const QJsonObject& node, const QString& appId)
+std::optional<QRect> findWindow(const QJsonObject& node, const QString& appId, const QString& title)
 {
-    if (node.value(QStringLiteral("app_id")).toString() == appId &&
-        node.value(QStringLiteral("visible")).toBool()) {
+    if (node.value(QStringLiteral("app_id")).toString() == appId && node.value(QStringLiteral("visible")).toBool() &&
+        (title.isEmpty() || node.value(QStringLiteral("name")).toString() == title)) {
         const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
         const QJsonObject inner = node.value(QStringLiteral("window_rect")).toObject();
         return QRect(rect.value(QStringLiteral("x")).toInt() + inner.value(QStringLiteral("x")).toInt(),
@@ -53,7 +53,7 @@ std::optional<QRect> findWindow(const QJsonObject& node, const QString& appId)
     }
     for (const char* children : {"nodes", "floating_nodes"})
         for (const auto child : node.value(QLatin1String(children)).toArray())
-            if (const auto found = findWindow(child.toObject(), appId))
+            if (const auto found = findWindow(child.toObject(), appId, title))
                 return found;
     return std::nullopt;
 }
@@ -160,10 +160,10 @@ QByteArray SwaySession::message(const QStringList& args) const
     return swaymsg.readAllStandardOutput();
 }
 
-std::optional<QRect> SwaySession::windowRect(const QString& appId) const
+std::optional<QRect> SwaySession::windowRect(const QString& appId, const QString& title) const
 {
     const auto tree = QJsonDocument::fromJson(message({QStringLiteral("-t"), QStringLiteral("get_tree")}));
-    return findWindow(tree.object(), appId);
+    return findWindow(tree.object(), appId, title);
 }
 
 bool SwaySession::placeWindow(const QString& appId, QRect place, int timeoutMs) const

@@ -37,9 +37,10 @@ public:
     // swaymsg with the arguments given; its output, empty on failure.
     QByteArray message(const QStringList& args) const;
 
-    // The window of the client with `appId`, as the compositor shows it
-    // on the output; none when it has no such window.
-    std::optional<QRect> windowRect(const QString& appId) const;
+    // The window of the client with `appId` (and `title`, when one is
+    // given), as the compositor shows it on the output; none when it has no
+    // such window.
+    std::optional<QRect> windowRect(const QString& appId, const QString& title = {}) const;
     // Waits for the window to show and puts it at `place`, then waits until
     // the compositor shows it there.
     bool placeWindow(const QString& appId, QRect place, int timeoutMs = 20000) const;

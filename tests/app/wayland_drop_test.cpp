@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -127,7 +128,9 @@ private:
     void checkListInShownOrder(const DropSource& source);
     void renameWithButton();
     void checkRenamedOnDisk();
-    QPoint onScreen(QWidget* widget) const;
+    MessageBoxCatcher::Answer clickOk();
+    QPoint onScreen(QWidget* widget) const { return onScreen(widget, windowPlace_); }
+    static QPoint onScreen(QWidget* widget, QRect windowPlace);
     void keepEvidence();
 
     SwaySession& sway_;
@@ -310,14 +313,28 @@ void WaylandDropTest::checkListInShownOrder(const DropSource& source)
     QCOMPARE(form_->totLbl->text(), QString::number(kShownOrder.size()));
 }
 
+// The notice is a window of its own, which the compositor places.
+MessageBoxCatcher::Answer WaylandDropTest::clickOk()
+{
+    return [this](QMessageBox& box) {
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QString appId = QGuiApplication::desktopFileName();
+        QTRY_VERIFY_WITH_TIMEOUT(sway_.windowRect(appId, box.windowTitle()).has_value(), 10000);
+        const QRect place = *sway_.windowRect(appId, box.windowTitle());
+        QCOMPARE(box.buttons().size(), 1);
+        QVERIFY2(pointer_.click(onScreen(box.buttons().front(), place)), qPrintable(pointer_.error()));
+        QTRY_VERIFY(!box.isVisible());
+    };
+}
+
 // The prefix is typed in; the button is pressed with the pointer. The
 // notice that follows is modal, and would refuse every later drop until
-// its OK closes it.
+// its OK closes it: the pointer clicks that too.
 void WaylandDropTest::renameWithButton()
 {
     QTest::keyClicks(form_->prefixEdt, QStringLiteral("trip-"));
     QCOMPARE(form_->prefixEdt->text(), QStringLiteral("trip-"));
-    MessageBoxCatcher notices;
+    MessageBoxCatcher notices(clickOk());
     QVERIFY2(pointer_.click(onScreen(form_->renameBttn)), qPrintable(pointer_.error()));
     QTRY_COMPARE(notices.seen().size(), 1);
     QCOMPARE(notices.seen().front().text, QStringLiteral("Files renamed ! :-)"));
@@ -346,10 +363,11 @@ void WaylandDropTest::checkRenamedOnDisk()
 
 // A Wayland client does not know where its window is: the place comes
 // from the compositor, the rest from the window's own layout.
-QPoint WaylandDropTest::onScreen(QWidget* widget) const
+QPoint WaylandDropTest::onScreen(QWidget* widget, QRect windowPlace)
 {
-    const QPoint frame = form_->geometry().topLeft() - form_->frameGeometry().topLeft();
-    return windowPlace_.topLeft() + frame + widget->mapTo(form_.get(), widget->rect().center());
+    QWidget* window = widget->window();
+    const QPoint frame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    return windowPlace.topLeft() + frame + widget->mapTo(window, widget->rect().center());
 }
 
 // A screenshot of the session and the file manager's log, beside the
