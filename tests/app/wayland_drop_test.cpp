@@ -153,8 +153,6 @@ QProcessEnvironment WaylandDropTest::sessionEnvironment() const
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway_.waylandDisplay());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sway_.runtimeDir());
-    env.insert(QStringLiteral("QUILLMARK_LAYOUT_SIZE"),
-               QStringLiteral("%1x%2").arg(kOutput.width()).arg(kOutput.height()));
     env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
@@ -169,7 +167,10 @@ void WaylandDropTest::initTestCase()
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 is needed").arg(QLatin1String(tool))));
     QString error;
-    QVERIFY2(pointer_.start(pointerProgram_, sessionEnvironment(), &error), qPrintable(error));
+    auto env = sessionEnvironment();
+    env.insert(QStringLiteral("QUILLMARK_LAYOUT_SIZE"),
+               QStringLiteral("%1x%2").arg(kOutput.width()).arg(kOutput.height()));
+    QVERIFY2(pointer_.start(pointerProgram_, env, &error), qPrintable(error));
 }
 
 void WaylandDropTest::init()
@@ -386,26 +387,29 @@ void WaylandDropTest::keepEvidence()
     }
 }
 
+// Wayland drags offer copy and move, never a link. Thunar's icon view
+// shows the files in one row of four and one of one, Nautilus's in rows of
+// three; the drag starts on the second, "photo 9.jpg".
 void WaylandDropTest::dropThenRename_data()
 {
     QTest::addColumn<DropSource>("source");
-    // Thunar's icon view: five files in a row and a half, the drag from
-    // "photo 9.jpg", the second.
-    QTest::newRow("thunar") << DropSource{QStringLiteral("thunar"),
-                                          QStringLiteral("thunar"),
-                                          {},
-                                          QPoint(760, 420),
-                                          QPoint(176, 80),
-                                          QPoint(383, 120),
-                                          Qt::CopyAction | Qt::MoveAction};
+    QTest::newRow("thunar") << DropSource{.program = QStringLiteral("thunar"),
+                                          .appId = QStringLiteral("thunar"),
+                                          .variables = {},
+                                          .bandFrom = QPoint(760, 420),
+                                          .bandTo = QPoint(176, 80),
+                                          .dragFrom = QPoint(383, 120),
+                                          .offered = Qt::CopyAction | Qt::MoveAction,
+                                          .folder = Folder::Local};
     // GTK 4 draws with cairo where there is no GPU to draw with.
-    QTest::newRow("nautilus") << DropSource{QStringLiteral("nautilus"),
-                                            QStringLiteral("org.gnome.Nautilus"),
-                                            {{QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo")}},
-                                            QPoint(760, 420),
-                                            QPoint(250, 60),
-                                            QPoint(520, 130),
-                                            Qt::CopyAction | Qt::MoveAction};
+    QTest::newRow("nautilus") << DropSource{.program = QStringLiteral("nautilus"),
+                                            .appId = QStringLiteral("org.gnome.Nautilus"),
+                                            .variables = {{QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo")}},
+                                            .bandFrom = QPoint(760, 420),
+                                            .bandTo = QPoint(250, 60),
+                                            .dragFrom = QPoint(520, 130),
+                                            .offered = Qt::CopyAction | Qt::MoveAction,
+                                            .folder = Folder::Local};
 }
 
 void WaylandDropTest::dropThenRename()
