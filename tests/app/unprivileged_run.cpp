@@ -164,6 +164,9 @@ int UnprivilegedRun::runChild(const std::function<int()>& body)
     // Set after the change of user, which clears it: a killed parent must
     // not leave the test running.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The working folder, in the build tree, may be closed to the test user.
+    if (::chdir(scratch_.c_str()) != 0)
+        return 1;
     ::setenv("HOME", (scratch_ + "/home").c_str(), 1);
     ::setenv("TMPDIR", (scratch_ + "/tmp").c_str(), 1);
     // Nothing of the session that started the test is the body's.
