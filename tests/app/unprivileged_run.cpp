@@ -181,6 +181,10 @@ bool UnprivilegedRun::becomeTestUser()
 {
     if (::geteuid() != 0)
         return true;
+    if (testUid_ == 0) {
+        std::fprintf(stderr, "started as root, and there is no user nobody to run as\n");
+        return false;
+    }
     return ::setgroups(0, nullptr) == 0 && ::setgid(testGid_) == 0 && ::setuid(testUid_) == 0 &&
            ::geteuid() == testUid_;
 }
