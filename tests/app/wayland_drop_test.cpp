@@ -146,8 +146,9 @@ private:
     std::unique_ptr<DropWatcher> drops_;
 };
 
-// What every client of the session gets: the display, and none of the
-// accessibility bus, which would start a bus of its own.
+// What every client of the session gets: the display; none of the
+// accessibility bus, which would start a bus of its own; and one locale,
+// the one that the order in kShownOrder is for.
 QProcessEnvironment WaylandDropTest::sessionEnvironment() const
 {
     auto env = QProcessEnvironment::systemEnvironment();
