@@ -85,10 +85,7 @@ void FileManagerSession::stop()
         return;
     const pid_t group = static_cast<pid_t>(group_);
     group_ = 0;
-    if (program_.state() != QProcess::NotRunning) {
-        program_.terminate();
-        program_.waitForFinished(3000);
-    }
+    stopProgram();
     ::kill(-group, SIGTERM);
     const QDeadlineTimer deadline(5000);
     while (::kill(-group, 0) == 0 && !deadline.hasExpired())
@@ -96,6 +93,17 @@ void FileManagerSession::stop()
     ::kill(-group, SIGKILL);
     program_.waitForFinished(3000);
     bus_.waitForFinished(3000);
+}
+
+void FileManagerSession::stopProgram()
+{
+    if (program_.state() == QProcess::NotRunning)
+        return;
+    program_.terminate();
+    if (!program_.waitForFinished(3000)) {
+        program_.kill();
+        program_.waitForFinished();
+    }
 }
 
 QByteArray FileManagerSession::log() const

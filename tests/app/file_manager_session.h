@@ -31,6 +31,9 @@ public:
 
     bool startProgram(const QString& program, const QStringList& args, QString* error);
     bool isRunning() const { return program_.state() != QProcess::NotRunning; }
+    // Closes the program as its user would, and leaves the bus and its
+    // services (a gvfs mount that the files are reached through) running.
+    void stopProgram();
     void stop();
 
     // What the bus and the program wrote.

@@ -428,9 +428,10 @@ void WaylandDropTest::dropThenRename()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(photoStates() == before);
-    // The file manager has done its part, and so cannot touch the files
-    // once it has closed either.
-    fileManager_->stop();
+    // The file manager has done its part, and cannot touch the files once
+    // it has closed either. Its session stays: the files of a gvfs folder
+    // are reached through it.
+    fileManager_->stopProgram();
     QVERIFY(photoStates() == before);
 
     renameWithButton();
