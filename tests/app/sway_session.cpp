@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -193,17 +194,28 @@ bool SwaySession::placeWindow(const QString& appId, QRect place, int timeoutMs) 
     return false;
 }
 
-QByteArray SwaySession::screenshot() const
+QByteArray SwaySession::screenshot(QRect region) const
 {
+    QStringList args;
+    if (region.isValid())
+        args << QStringLiteral("-g")
+             << QStringLiteral("%1,%2 %3x%4").arg(region.x()).arg(region.y()).arg(region.width()).arg(region.height());
+    args << QStringLiteral("-");
     QProcess grim;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     grim.setProcessEnvironment(env);
-    grim.start(QStringLiteral("grim"), {QStringLiteral("-")});
+    grim.start(QStringLiteral("grim"), args);
     if (!grim.waitForFinished(20000) || grim.exitCode() != 0)
         return {};
     return grim.readAllStandardOutput();
+}
+
+QColor SwaySession::colourAt(QPoint p) const
+{
+    const QImage shot = QImage::fromData(screenshot(QRect(p, QSize(1, 1))), "PNG");
+    return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
 }
 
 std::string SwaySession::log() const

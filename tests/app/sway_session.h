@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -45,8 +46,10 @@ public:
     // the compositor shows it there.
     bool placeWindow(const QString& appId, QRect place, int timeoutMs = 20000) const;
 
-    // A PNG of the whole output; empty on failure.
-    QByteArray screenshot() const;
+    // A PNG of `region`, or of the whole output; empty on failure.
+    QByteArray screenshot(QRect region = {}) const;
+    // The colour shown at `p`; invalid on failure.
+    QColor colourAt(QPoint p) const;
     std::string log() const;
 
 private:

@@ -273,8 +273,13 @@ void WaylandDropTest::startFileManager(const DropSource& source)
              qPrintable(error));
     QVERIFY2(sway_.placeWindow(source.appId, kFileManagerPlace),
              qPrintable(source.program + QStringLiteral("'s window did not show where it was put")));
-    // It lists the folder on its own time once its window is up.
-    QTest::qWait(1500);
+    // It lists the folder on its own time once its window is up: the file
+    // that the drag starts on is drawn when it shows otherwise than the
+    // empty place where the rubber band starts.
+    const QPoint origin = kFileManagerPlace.topLeft();
+    QTRY_VERIFY_WITH_TIMEOUT(sway_.colourAt(origin + source.dragFrom) != sway_.colourAt(origin + source.bandFrom),
+                             15000);
+    QTest::qWait(300);  // for the rest of the row, which follows in the same pass
 }
 
 // As a hand does it: from empty space below and right of the files, up and
