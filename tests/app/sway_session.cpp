@@ -97,11 +97,26 @@ bool SwaySession::start(const std::string& folder, QSize output, std::string* er
         *error = "cannot make the session's folder " + folder;
         return false;
     }
+    if (!spawn()) {
+        *error = "sway is needed (Debian package sway), and did not start";
+        return false;
+    }
+    if (!waitForSockets()) {
+        *error = "sway did not come up:\n" + log();
+        return false;
+    }
+    return true;
+}
 
-    std::vector<std::string> env{"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-                                 "HOME=" + folder,
+// With an environment of its own: nothing of a session that the test was
+// started in reaches it. Its log goes to a file.
+bool SwaySession::spawn()
+{
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env{"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+                                 "HOME=" + folder_,
                                  "XDG_RUNTIME_DIR=" + runtimeDir_,
-                                 "XDG_CONFIG_HOME=" + folder + "/config-home",
+                                 "XDG_CONFIG_HOME=" + folder_ + "/config-home",
                                  "WLR_BACKENDS=headless",
                                  "WLR_LIBINPUT_NO_DEVICES=1",
                                  "WLR_RENDERER=pixman",
@@ -116,24 +131,23 @@ bool SwaySession::start(const std::string& folder, QSize output, std::string* er
     argv.push_back(nullptr);
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t output_to_log;
-    ::posix_spawn_file_actions_init(&output_to_log);
-    ::posix_spawn_file_actions_addopen(&output_to_log, STDOUT_FILENO, logPath().c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_adddup2(&output_to_log, STDOUT_FILENO, STDERR_FILENO);
-    const int spawned = ::posix_spawnp(&pid_, "sway", &output_to_log, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&output_to_log);
-    if (spawned != 0) {
+    posix_spawn_file_actions_t toLog;
+    ::posix_spawn_file_actions_init(&toLog);
+    ::posix_spawn_file_actions_addopen(&toLog, STDOUT_FILENO, logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_adddup2(&toLog, STDOUT_FILENO, STDERR_FILENO);
+    const int spawned = ::posix_spawnp(&pid_, "sway", &toLog, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&toLog);
+    if (spawned != 0)
         pid_ = -1;
-        *error = "sway is needed (Debian package sway), and did not start";
-        return false;
-    }
+    return spawned == 0;
+}
 
+bool SwaySession::waitForSockets()
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (waylandSocket_.empty() || !fs::exists(ipcSocket().toStdString())) {
         if (std::chrono::steady_clock::now() > deadline || ::waitpid(pid_, nullptr, WNOHANG) != 0) {
             pid_ = -1;
-            *error = "sway did not come up:\n" + log();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls for its sockets

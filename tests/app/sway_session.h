@@ -54,6 +54,8 @@ public:
 
 private:
     bool writeConfig() const;
+    bool spawn();
+    bool waitForSockets();
     std::string configPath() const { return folder_ + "/config"; }
     std::string logPath() const { return folder_ + "/sway.log"; }
     QString ipcSocket() const;
