@@ -13,12 +13,13 @@
 #include "app/quillmark_application.h"
 #include "app/speed_button.h"
 #include "core/preview.h"
+#include "tests/app/drop_watcher.h"
+#include "tests/app/file_state.h"
 #include "tests/app/message_box_catcher.h"
+#include "tests/app/test_picture.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -26,14 +27,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -51,54 +47,6 @@ const std::map<std::string, QSize> kPictures = {
 const std::set<std::string> kNames{kOddName, kPlainName, kLatin1Name};
 
 QString arg(int n) { return QString::number(n); }
-
-// What a source could change about a file: where it is, and what is in it.
-struct FileState {
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    std::string content;
-
-    bool operator==(const FileState& other) const
-    {
-        return inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec && content == other.content;
-    }
-};
-
-std::optional<FileState> stateOf(const std::string& path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    return FileState{info.st_ino, info.st_size, info.st_mtim,
-                     std::string(std::istreambuf_iterator<char>(in), {})};
-}
-
-// What the drops that reach the window offered: the source's actions and
-// the keys held.
-class DropWatcher : public QObject {
-public:
-    explicit DropWatcher(QObject* target) { target->installEventFilter(this); }
-
-    int drops = 0;
-    Qt::DropActions offered;
-    Qt::KeyboardModifiers modifiers;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Drop) {
-            const auto& drop = static_cast<const QDropEvent&>(*event);
-            ++drops;
-            offered = drop.possibleActions();
-            modifiers = drop.modifiers();
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -199,21 +147,10 @@ void E2eDropTest::cleanup()
     photos_.reset();
 }
 
-// Each picture has a size of its own, so that a renamed or previewed file
-// tells which one it was. Written through the names' bytes: QFile would
-// re-encode the one that is not UTF-8.
 void E2eDropTest::writePictures()
 {
-    for (const auto& [name, size] : kPictures) {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QBuffer jpeg;
-        jpeg.open(QIODevice::WriteOnly);
-        QVERIFY(picture.save(&jpeg, "JPEG"));
-        std::ofstream out(folder() + name, std::ios::binary);
-        out.write(jpeg.data().constData(), jpeg.data().size());
-        QVERIFY(out.good());
-    }
+    for (const auto& [name, size] : kPictures)
+        QVERIFY(writeTestPicture(folder() + name, size));
 }
 
 std::map<std::string, FileState> E2eDropTest::photoStates() const

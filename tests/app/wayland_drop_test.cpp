@@ -1,0 +1,472 @@
+// The whole program as a native Wayland client, on a private headless sway,
+// with files dragged onto its list out of real file managers that run as
+// native Wayland clients too: Thunar (GTK 3) and Nautilus (GTK 4). The
+// pointer is a virtual one of our own client; see wl_virtual_pointer.c.
+//
+// Started as root, as CI starts it, the test runs as nobody: sway refuses
+// root. See unprivileged_run.h.
+
+#include "app/access_label.h"
+#include "app/bitmap_button.h"
+#include "app/display_text.h"
+#include "app/file_list_view.h"
+#include "app/main.h"
+#include "app/quillmark_application.h"
+#include "tests/app/drop_watcher.h"
+#include "tests/app/file_manager_session.h"
+#include "tests/app/file_state.h"
+#include "tests/app/message_box_catcher.h"
+#include "tests/app/sway_session.h"
+#include "tests/app/test_picture.h"
+#include "tests/app/unprivileged_run.h"
+#include "tests/app/virtual_pointer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// File names as bytes: a space and '%' (and '&', '#'), one that is not
+// UTF-8, and two whose numbers a file manager compares as numbers.
+const std::string kOddName = "a b & c #1 %.jpg";
+const std::string kPhoto9 = "photo 9.jpg";
+const std::string kPhoto10 = "photo 10.jpg";
+const std::string kPlainName = "plain.jpg";
+const std::string kLatin1Name = "\xe9t\xe9 \xff.jpg";
+
+const std::map<std::string, QSize> kPictures = {{kOddName, QSize(80, 60)},
+                                                {kPhoto9, QSize(60, 80)},
+                                                {kPhoto10, QSize(100, 100)},
+                                                {kPlainName, QSize(120, 40)},
+                                                {kLatin1Name, QSize(40, 120)}};
+
+// The order in which both file managers show them, sorted by name as they
+// are by default: numbers by their value, so 9 before 10, and the name that
+// is not UTF-8 last, since it is shown with U+FFFD in place of its bad bytes.
+// It is not the byte order, so a list that is sorted after the drop shows.
+const std::vector<std::string> kShownOrder = {kOddName, kPhoto9, kPhoto10, kPlainName, kLatin1Name};
+
+const QSize kOutput(1920, 1080);
+// The file manager at the output's top left, the program's window to its
+// right: a drag crosses from one to the other.
+const QRect kFileManagerPlace(0, 0, 800, 600);
+const QPoint kWindowPlace(960, 100);
+
+// Where the folder that the file manager shows comes from.
+enum class Folder {
+    Local,  // a folder of this machine, shown as it is
+};
+
+// One way that users drop files, a row of the table: a file manager, how it
+// is started, and places in its window (at kFileManagerPlace, with its
+// default icon view) where a rubber band takes in every file and where a
+// file to start the drag on is.
+struct DropSource {
+    QString program;
+    QString appId;
+    std::vector<std::pair<QString, QString>> variables;
+    QPoint bandFrom;
+    QPoint bandTo;
+    QPoint dragFrom;
+    Qt::DropActions offered;
+    Folder folder = Folder::Local;
+};
+
+QString fileNameSafe(QString tag)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));
+    return tag.replace(unsafe, QStringLiteral("_"));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(DropSource)
+
+class WaylandDropTest : public QObject {
+    Q_OBJECT
+
+public:
+    WaylandDropTest(SwaySession& sway, QString pointerProgram, QString keepFolder)
+        : sway_(sway), pointerProgram_(std::move(pointerProgram)), keepFolder_(std::move(keepFolder))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dropThenRename_data();
+    void dropThenRename();
+
+private:
+    QProcessEnvironment sessionEnvironment() const;
+    void writePictures();
+    std::map<std::string, FileState> photoStates() const;
+    // Where the files are, and the folder the file manager shows them in,
+    // which is the one the drop names: the same for a local folder.
+    std::string folder() const { return QFile::encodeName(photos_->path()).toStdString() + "/"; }
+    std::string shownFolder() const { return shownFolder_; }
+    QProcessEnvironment fileManagerEnvironment(const DropSource& source) const;
+    bool serveFolder(const DropSource& source, QString* error);
+    void showWindow();
+    void startFileManager(const DropSource& source);
+    void selectAllWithRubberBand(const DropSource& source);
+    void dragOntoList(QPoint from);
+    void checkListInShownOrder(const DropSource& source);
+    void renameWithButton();
+    void checkRenamedOnDisk();
+    MessageBoxCatcher::Answer clickOk();
+    QPoint onScreen(QWidget* widget) const { return onScreen(widget, windowPlace_); }
+    static QPoint onScreen(QWidget* widget, QRect windowPlace);
+    void keepEvidence();
+
+    SwaySession& sway_;
+    const QString pointerProgram_;
+    const QString keepFolder_;
+    QRect windowPlace_;
+    std::string shownFolder_;
+    std::unique_ptr<QTemporaryDir> photos_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<FileManagerSession> fileManager_;
+    VirtualPointer pointer_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<DropWatcher> drops_;
+};
+
+// What every client of the session gets: the display; none of the
+// accessibility bus, which would start a bus of its own; and one locale,
+// the one that the order in kShownOrder is for.
+QProcessEnvironment WaylandDropTest::sessionEnvironment() const
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway_.waylandDisplay());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sway_.runtimeDir());
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    return env;
+}
+
+void WaylandDropTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    for (const char* tool : {"swaymsg", "grim", "dbus-daemon"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 is needed").arg(QLatin1String(tool))));
+    QString error;
+    auto env = sessionEnvironment();
+    env.insert(QStringLiteral("QUILLMARK_LAYOUT_SIZE"),
+               QStringLiteral("%1x%2").arg(kOutput.width()).arg(kOutput.height()));
+    QVERIFY2(pointer_.start(pointerProgram_, env, &error), qPrintable(error));
+}
+
+void WaylandDropTest::init()
+{
+    scratch_ = std::make_unique<QTemporaryDir>();
+    photos_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch_->isValid() && photos_->isValid());
+    writePictures();
+    showWindow();
+}
+
+void WaylandDropTest::cleanup()
+{
+    if (QTest::currentTestFailed())
+        keepEvidence();
+    fileManager_.reset();
+    drops_.reset();
+    form_.reset();
+    Form1 = nullptr;
+    // By the names' bytes: QTemporaryDir would miss the one that is not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+    photos_.reset();
+    scratch_.reset();
+}
+
+void WaylandDropTest::writePictures()
+{
+    for (const auto& [name, size] : kPictures)
+        QVERIFY(writeTestPicture(folder() + name, size));
+}
+
+std::map<std::string, FileState> WaylandDropTest::photoStates() const
+{
+    std::map<std::string, FileState> states;
+    for (const auto& name : kShownOrder)
+        if (const auto state = stateOf(folder() + name))
+            states.emplace(name, *state);
+    return states;
+}
+
+// The compositor, not the window, chooses where a Wayland window goes; the
+// test asks it for a place, at the window's own size.
+void WaylandDropTest::showWindow()
+{
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    drops_ = std::make_unique<DropWatcher>(form_.get());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const QString appId = QGuiApplication::desktopFileName();
+    QTRY_VERIFY_WITH_TIMEOUT(sway_.windowRect(appId).has_value(), 10000);
+    windowPlace_ = QRect(kWindowPlace, sway_.windowRect(appId)->size());
+    QVERIFY2(sway_.placeWindow(appId, windowPlace_), "the window did not go where it was put");
+}
+
+// GDK would pick X11 where both are there. A local folder gets no gvfs:
+// its daemons, volume monitors and FUSE mount would be more processes and
+// more state, and are not the drop's. The bus passes these variables on to
+// whatever it starts.
+QProcessEnvironment WaylandDropTest::fileManagerEnvironment(const DropSource& source) const
+{
+    auto env = sessionEnvironment();
+    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+    if (source.folder == Folder::Local) {
+        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        env.insert(QStringLiteral("GIO_USE_VOLUME_MONITOR"), QStringLiteral("unix"));
+        env.insert(QStringLiteral("GVFS_DISABLE_FUSE"), QStringLiteral("1"));
+    }
+    for (const auto& [name, value] : source.variables)
+        env.insert(name, value);
+    return env;
+}
+
+// Makes the folder that the file manager is to show, on its session bus.
+bool WaylandDropTest::serveFolder(const DropSource& source, QString* error)
+{
+    switch (source.folder) {
+    case Folder::Local:
+        shownFolder_ = folder();
+        return true;
+    }
+    *error = QStringLiteral("no such kind of folder");
+    return false;
+}
+
+void WaylandDropTest::startFileManager(const DropSource& source)
+{
+    if (QStandardPaths::findExecutable(source.program).isEmpty())
+        QFAIL(qPrintable(QStringLiteral("%1 is needed").arg(source.program)));
+    fileManager_ = std::make_unique<FileManagerSession>();
+    QString error;
+    QVERIFY2(fileManager_->startBus(scratch_->filePath(QStringLiteral("home")), fileManagerEnvironment(source),
+                                    &error),
+             qPrintable(error));
+    QVERIFY2(serveFolder(source, &error), qPrintable(error));
+    QVERIFY2(fileManager_->startProgram(source.program, {QFile::decodeName(QByteArray::fromStdString(shownFolder_))},
+                                        &error),
+             qPrintable(error));
+    QVERIFY2(sway_.placeWindow(source.appId, kFileManagerPlace),
+             qPrintable(source.program + QStringLiteral("'s window did not show where it was put")));
+    // It lists the folder on its own time once its window is up: the file
+    // that the drag starts on is drawn when it shows otherwise than the
+    // empty place where the rubber band starts.
+    const QPoint origin = kFileManagerPlace.topLeft();
+    QTRY_VERIFY_WITH_TIMEOUT(sway_.colourAt(origin + source.dragFrom) != sway_.colourAt(origin + source.bandFrom),
+                             15000);
+    QTest::qWait(300);  // for the rest of the row, which follows in the same pass
+}
+
+// As a hand does it: from empty space below and right of the files, up and
+// left past the first one.
+void WaylandDropTest::selectAllWithRubberBand(const DropSource& source)
+{
+    const QPoint origin = kFileManagerPlace.topLeft();
+    QVERIFY2(pointer_.drag(origin + source.bandFrom, origin + source.bandTo, 12), qPrintable(pointer_.error()));
+    QTest::qWait(200);
+}
+
+void WaylandDropTest::dragOntoList(QPoint from)
+{
+    QVERIFY2(pointer_.drag(kFileManagerPlace.topLeft() + from, onScreen(form_->ListBox1)),
+             qPrintable(pointer_.error()));
+}
+
+// Every file, once, in the file manager's order; the folder and the count
+// beneath.
+void WaylandDropTest::checkListInShownOrder(const DropSource& source)
+{
+    const auto& list = form_->fileList;
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), static_cast<int>(kShownOrder.size()), 10000);
+    QCOMPARE(drops_->drops, 1);
+    QCOMPARE(drops_->offered, source.offered);
+    std::vector<std::string> listed;
+    QStringList shown;
+    for (int i = 0; i < list.count(); ++i) {
+        listed.push_back(list.entry(i));
+        shown << bytesForDisplay(list.entry(i));
+    }
+    const QString why = QStringLiteral("listed: %1\nthe drop's list: %2")
+                            .arg(shown.join(QStringLiteral(" | ")),
+                                 QString::fromLatin1(drops_->uriList.simplified()));
+    QVERIFY2(listed == kShownOrder, qPrintable(why));
+    QCOMPARE(list.curDir(), shownFolder());
+    QCOMPARE(form_->infoLbl->text(), bytesForDisplay(shownFolder()));
+    QCOMPARE(form_->totLbl->text(), QString::number(kShownOrder.size()));
+}
+
+// The notice is a window of its own, which the compositor places.
+MessageBoxCatcher::Answer WaylandDropTest::clickOk()
+{
+    return [this](QMessageBox& box) {
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QString appId = QGuiApplication::desktopFileName();
+        QTRY_VERIFY_WITH_TIMEOUT(sway_.windowRect(appId, box.windowTitle()).has_value(), 10000);
+        const QRect place = *sway_.windowRect(appId, box.windowTitle());
+        QCOMPARE(box.buttons().size(), 1);
+        QVERIFY2(pointer_.click(onScreen(box.buttons().front(), place)), qPrintable(pointer_.error()));
+        QTRY_VERIFY(!box.isVisible());
+    };
+}
+
+// The prefix is typed in; the button is pressed with the pointer. The
+// notice that follows is modal, and would refuse every later drop until
+// its OK closes it: the pointer clicks that too.
+void WaylandDropTest::renameWithButton()
+{
+    QTest::keyClicks(form_->prefixEdt, QStringLiteral("trip-"));
+    QCOMPARE(form_->prefixEdt->text(), QStringLiteral("trip-"));
+    MessageBoxCatcher notices(clickOk());
+    QVERIFY2(pointer_.click(onScreen(form_->renameBttn)), qPrintable(pointer_.error()));
+    QTRY_COMPARE(notices.seen().size(), 1);
+    QCOMPARE(notices.seen().front().text, QStringLiteral("Files renamed ! :-)"));
+    QVERIFY(notices.closedBox());
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// Each file went to its place in the list, which is the file manager's
+// order: its picture's size tells which file it was.
+void WaylandDropTest::checkRenamedOnDisk()
+{
+    QStringList expected;
+    for (std::size_t i = 1; i <= kShownOrder.size(); ++i)
+        expected << QStringLiteral("trip-%1.jpeg").arg(i);
+    const QDir dir(photos_->path());
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), expected);
+    for (std::size_t i = 0; i < kShownOrder.size(); ++i) {
+        QCOMPARE(form_->fileList.entry(static_cast<int>(i)), expected[static_cast<int>(i)].toStdString());
+        QImage renamed;
+        QVERIFY(renamed.load(dir.filePath(expected[static_cast<int>(i)])));
+        QCOMPARE(renamed.size(), kPictures.at(kShownOrder[i]));
+    }
+    QCOMPARE(form_->totLbl->text(), QString::number(kShownOrder.size()));
+    QCOMPARE(form_->infoLbl->text(), bytesForDisplay(shownFolder()));
+}
+
+// A Wayland client does not know where its window is: the place comes
+// from the compositor, the rest from the window's own layout.
+QPoint WaylandDropTest::onScreen(QWidget* widget, QRect windowPlace)
+{
+    QWidget* window = widget->window();
+    const QPoint frame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    return windowPlace.topLeft() + frame + widget->mapTo(window, widget->rect().center());
+}
+
+// A screenshot of the session and the file manager's log, beside the
+// test's own log.
+void WaylandDropTest::keepEvidence()
+{
+    const QString stem = QDir(keepFolder_).filePath(
+        QStringLiteral("wayland_drop_test-%1").arg(fileNameSafe(QString::fromLatin1(QTest::currentDataTag()))));
+    QFile shot(stem + QStringLiteral(".png"));
+    if (shot.open(QIODevice::WriteOnly))
+        shot.write(sway_.screenshot());
+    QFile log(stem + QStringLiteral(".log"));
+    if (log.open(QIODevice::WriteOnly)) {
+        log.write(fileManager_ ? fileManager_->log() : QByteArray());
+        log.write("== sway\n" + QByteArray::fromStdString(sway_.log()));
+    }
+}
+
+// Wayland drags offer copy and move, never a link. Thunar's icon view
+// shows the files in one row of four and one of one, Nautilus's in rows of
+// three; the drag starts on the second, "photo 9.jpg".
+void WaylandDropTest::dropThenRename_data()
+{
+    QTest::addColumn<DropSource>("source");
+    QTest::newRow("thunar") << DropSource{.program = QStringLiteral("thunar"),
+                                          .appId = QStringLiteral("thunar"),
+                                          .variables = {},
+                                          .bandFrom = QPoint(760, 420),
+                                          .bandTo = QPoint(176, 80),
+                                          .dragFrom = QPoint(383, 120),
+                                          .offered = Qt::CopyAction | Qt::MoveAction,
+                                          .folder = Folder::Local};
+    // GTK 4 draws with cairo where there is no GPU to draw with.
+    QTest::newRow("nautilus") << DropSource{.program = QStringLiteral("nautilus"),
+                                            .appId = QStringLiteral("org.gnome.Nautilus"),
+                                            .variables = {{QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo")}},
+                                            .bandFrom = QPoint(760, 420),
+                                            .bandTo = QPoint(250, 60),
+                                            .dragFrom = QPoint(520, 130),
+                                            .offered = Qt::CopyAction | Qt::MoveAction,
+                                            .folder = Folder::Local};
+}
+
+void WaylandDropTest::dropThenRename()
+{
+    QFETCH(DropSource, source);
+    startFileManager(source);
+    if (QTest::currentTestFailed())
+        return;
+    const auto before = photoStates();
+    QCOMPARE(before.size(), kShownOrder.size());
+
+    selectAllWithRubberBand(source);
+    dragOntoList(source.dragFrom);
+    checkListInShownOrder(source);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(photoStates() == before);
+    // The file manager has done its part, and cannot touch the files once
+    // it has closed either. Its session stays: the files of a gvfs folder
+    // are reached through it.
+    fileManager_->stopProgram();
+    QVERIFY(photoStates() == before);
+
+    renameWithButton();
+    if (QTest::currentTestFailed())
+        return;
+    checkRenamedOnDisk();
+}
+
+int main(int argc, char** argv)
+{
+    UnprivilegedRun run;
+    const std::string pointer = run.handOver(QUILLMARK_VIRTUAL_POINTER);
+    if (pointer.empty()) {
+        std::fprintf(stderr, "cannot copy the pointer client %s\n", QUILLMARK_VIRTUAL_POINTER);
+        return 1;
+    }
+    return run.run([&] {
+        SwaySession sway;
+        std::string error;
+        if (!sway.start(run.scratch() + "/sway", kOutput, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        qputenv("WAYLAND_DISPLAY", sway.waylandDisplay().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", sway.runtimeDir().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        QuillmarkApplication app(argc, argv);
+        WaylandDropTest test(sway, QString::fromStdString(pointer), QString::fromStdString(run.keepFolder()));
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "wayland_drop_test.moc"
