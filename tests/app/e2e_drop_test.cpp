@@ -115,10 +115,10 @@ QByteArray E2eDropTest::run(const QString& program, const QStringList& args, int
 void E2eDropTest::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+        QFAIL("needs a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
     for (const char* tool : {"pcmanfm", "xfe", "xdotool"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is needed").arg(QString::fromLatin1(tool))));
+            QFAIL(qPrintable(QStringLiteral("%1 is needed").arg(QString::fromLatin1(tool))));
 }
 
 void E2eDropTest::init()

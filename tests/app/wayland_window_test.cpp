@@ -36,8 +36,6 @@ namespace {
 
 const char* const kSocket = "quillmark-test";
 
-bool westonFound = false;
-
 // A headless weston in a runtime folder of its own (mode 0700, as the
 // protocol asks), so that no session the machine has is touched.
 class PrivateWeston {
@@ -140,8 +138,6 @@ private:
 
 void WaylandWindowTest::initTestCase()
 {
-    if (!westonFound)
-        QSKIP("weston is not installed");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
@@ -198,19 +194,18 @@ int main(int argc, char** argv)
 {
     PrivateWeston weston;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("weston"));
-    westonFound = !program.isEmpty();
-    if (!westonFound) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        if (!weston.start(program.toStdString())) {
-            std::fprintf(stderr, "weston did not start:\n%s\n", weston.log().c_str());
-            return 1;
-        }
-        qputenv("WAYLAND_DISPLAY", kSocket);
-        qputenv("QT_QPA_PLATFORM", "wayland");
-        qunsetenv("DISPLAY");
-        qunsetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+    if (program.isEmpty()) {
+        std::fprintf(stderr, "weston is needed (package weston)\n");
+        return 1;
     }
+    if (!weston.start(program.toStdString())) {
+        std::fprintf(stderr, "weston did not start:\n%s\n", weston.log().c_str());
+        return 1;
+    }
+    qputenv("WAYLAND_DISPLAY", kSocket);
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qunsetenv("DISPLAY");
+    qunsetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION");
     QuillmarkApplication app(argc, argv);
     WaylandWindowTest test;
     return QTest::qExec(&test, argc, argv);
