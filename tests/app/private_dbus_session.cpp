@@ -172,6 +172,14 @@ QProcessEnvironment PrivateDbusSession::environment() const
     return env;
 }
 
+QByteArray PrivateDbusSession::log() const
+{
+    if (!logDir_)
+        return {};
+    QFile file(logDir_->filePath(QStringLiteral("bus.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void PrivateDbusSession::stop()
 {
     if (daemon_.state() != QProcess::NotRunning) {

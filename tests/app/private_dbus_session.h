@@ -25,6 +25,8 @@ public:
     // `env` as given to start(), with DBUS_SESSION_BUS_ADDRESS of this bus.
     QProcessEnvironment environment() const;
     QString address() const { return address_; }
+    // What the bus and the services it started wrote.
+    QByteArray log() const;
     // Ends the bus, then whatever still runs on it.
     void stop();
 
