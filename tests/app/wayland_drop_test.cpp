@@ -476,19 +476,21 @@ void WaylandDropTest::keepEvidence()
 }
 
 // Wayland drags offer copy and move, never a link. Thunar's icon view
-// shows the files in one row of four and one of one, Nautilus's in rows of
-// three; the drag starts on the second, "photo 9.jpg".
+// shows the files in one row of four and one of one (or the two of a gvfs
+// folder in one row), Nautilus's in rows of three; the drag starts on the
+// second, "photo 9.jpg".
 void WaylandDropTest::dropThenRename_data()
 {
     QTest::addColumn<DropSource>("source");
-    QTest::newRow("thunar") << DropSource{.program = QStringLiteral("thunar"),
-                                          .appId = QStringLiteral("thunar"),
-                                          .variables = {},
-                                          .bandFrom = QPoint(760, 420),
-                                          .bandTo = QPoint(176, 80),
-                                          .dragFrom = QPoint(383, 120),
-                                          .offered = Qt::CopyAction | Qt::MoveAction,
-                                          .folder = Folder::Local};
+    const DropSource thunar{.program = QStringLiteral("thunar"),
+                            .appId = QStringLiteral("thunar"),
+                            .variables = {},
+                            .bandFrom = QPoint(760, 420),
+                            .bandTo = QPoint(176, 80),
+                            .dragFrom = QPoint(383, 120),
+                            .offered = Qt::CopyAction | Qt::MoveAction,
+                            .folder = Folder::Local};
+    QTest::newRow("thunar") << thunar;
     // GTK 4 draws with cairo where there is no GPU to draw with.
     QTest::newRow("nautilus") << DropSource{.program = QStringLiteral("nautilus"),
                                             .appId = QStringLiteral("org.gnome.Nautilus"),
@@ -500,15 +502,9 @@ void WaylandDropTest::dropThenRename_data()
                                             .folder = Folder::Local};
     // Two files with UTF-8 names: the FTP server and gvfs show any other
     // byte as '?'. Thunar hands over their gvfsd-fuse paths, as file URLs.
-    const DropSource ftp{.program = QStringLiteral("thunar"),
-                         .appId = QStringLiteral("thunar"),
-                         .variables = {},
-                         .bandFrom = QPoint(760, 420),
-                         .bandTo = QPoint(176, 80),
-                         .dragFrom = QPoint(383, 120),
-                         .offered = Qt::CopyAction | Qt::MoveAction,
-                         .folder = Folder::GvfsFtp,
-                         .files = {kOddName, kPhoto9}};
+    DropSource ftp = thunar;
+    ftp.folder = Folder::GvfsFtp;
+    ftp.files = {kOddName, kPhoto9};
     QTest::newRow("thunar, gvfs FTP folder") << ftp;
     DropSource taken = ftp;
     taken.nameTaken = "trip-1.jpeg";
