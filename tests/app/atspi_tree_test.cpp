@@ -6,6 +6,7 @@
 
 #include "app/main.h"
 #include "app/quillmark_application.h"
+#include "tests/app/private_dbus_session.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -200,9 +201,13 @@ public:
     std::vector<std::string> stopAll()
     {
         stop(launcher_);
-        stop(sessionBus_);
-        launcher_ = sessionBus_ = -1;
-        std::vector<std::string> strays = reapOrphans();
+        launcher_ = -1;
+        sessionBus_.stop();
+        std::vector<std::string> strays;
+        for (const QString& killed : sessionBus_.killedAtStop())
+            strays.push_back(killed.toStdString());
+        for (auto& stray : reapOrphans())
+            strays.push_back(std::move(stray));
         if (!runtimeDir_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(runtimeDir_, ignored);
@@ -231,17 +236,10 @@ private:
 
     std::string startSessionBus()
     {
-        int address = -1;
-        sessionBus_ = spawn({onPath("dbus-daemon"), "--session", "--nofork", "--print-address=1"},
-                            log("session-bus"), &address);
-        if (sessionBus_ < 0)
-            return "cannot start dbus-daemon";
-        std::string line = readFrom(address, true, Clock::now() + std::chrono::seconds(10));
-        ::close(address);
-        line = line.substr(0, line.find('\n'));
-        if (line.empty())
-            return "dbus-daemon gave no address: " + fileText(log("session-bus"));
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+        QString error;
+        if (!sessionBus_.start(QProcessEnvironment::systemEnvironment(), &error))
+            return error.toStdString();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_.address().toLocal8Bit().constData(), 1);
         return {};
     }
 
@@ -295,7 +293,7 @@ private:
     }
 
     std::string runtimeDir_;
-    pid_t sessionBus_ = -1;
+    PrivateDbusSession sessionBus_;
     pid_t launcher_ = -1;
 };
 

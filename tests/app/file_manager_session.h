@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/app/private_dbus_session.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -9,9 +11,8 @@
 // settings, cache and runtime folders, and a private D-Bus session bus, so
 // that it finds neither the machine's settings nor another one of itself.
 //
-// The bus, the program and whatever the bus starts for it (settings
-// daemons, volume monitors, indexers) share one process group, which stop()
-// ends as a whole.
+// stop() ends the program, then the bus and whatever the bus started for it
+// (settings daemons, volume monitors, gvfs's daemons, indexers).
 class FileManagerSession {
 public:
     FileManagerSession() = default;
@@ -27,7 +28,7 @@ public:
 
     // HOME, the XDG folders and DBUS_SESSION_BUS_ADDRESS, on top of `base`;
     // what a fixture that serves the file manager (a gvfs mount) takes too.
-    QProcessEnvironment environment() const { return env_; }
+    QProcessEnvironment environment() const { return bus_.environment(); }
 
     bool startProgram(const QString& program, const QStringList& args, QString* error);
     bool isRunning() const { return program_.state() != QProcess::NotRunning; }
@@ -41,8 +42,6 @@ public:
 
 private:
     QString home_;
-    QProcessEnvironment env_;
-    QProcess bus_;
+    PrivateDbusSession bus_;
     QProcess program_;
-    qint64 group_ = 0;
 };

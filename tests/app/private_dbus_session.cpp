@@ -59,6 +59,12 @@ QList<pid_t> processesOnBus(const QString& address)
     return found;
 }
 
+QString nameOf(pid_t pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+}
+
 // Fields of /proc/self/mountinfo write a space, tab, newline and backslash
 // as octal escapes.
 QByteArray unescapeMountField(const QByteArray& field)
@@ -172,6 +178,14 @@ QProcessEnvironment PrivateDbusSession::environment() const
     return env;
 }
 
+QByteArray PrivateDbusSession::log() const
+{
+    if (!logDir_)
+        return {};
+    QFile file(logDir_->filePath(QStringLiteral("bus.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void PrivateDbusSession::stop()
 {
     if (daemon_.state() != QProcess::NotRunning) {
@@ -192,9 +206,11 @@ void PrivateDbusSession::stop()
 // mount behind, dead, where it would block removing the runtime folder.
 void PrivateDbusSession::endServicesOfTheBus()
 {
+    killed_.clear();
     if (!pollUntil([&] { return processesOnBus(address_).isEmpty(); }, 5000)) {
         for (const pid_t pid : processesOnBus(address_)) {
             qWarning("killing process %d, still on the ended bus", int(pid));
+            killed_ << QStringLiteral("%1 (%2)").arg(nameOf(pid)).arg(pid);
             ::kill(pid, SIGKILL);
         }
         pollUntil([&] { return processesOnBus(address_).isEmpty(); }, 2000);

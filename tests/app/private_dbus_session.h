@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -25,8 +26,13 @@ public:
     // `env` as given to start(), with DBUS_SESSION_BUS_ADDRESS of this bus.
     QProcessEnvironment environment() const;
     QString address() const { return address_; }
+    // What the bus and the services it started wrote.
+    QByteArray log() const;
     // Ends the bus, then whatever still runs on it.
     void stop();
+    // What the last stop() found still on the bus after a while and had to
+    // kill, as "name (pid)": for a test that fails when a service lingers.
+    QStringList killedAtStop() const { return killed_; }
 
 private:
     bool waitForAddress(QString* error);
@@ -36,4 +42,5 @@ private:
     QProcess daemon_;
     QProcessEnvironment env_;
     QString address_;
+    QStringList killed_;
 };

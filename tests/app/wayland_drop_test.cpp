@@ -5,6 +5,10 @@
 //
 // Started as root, as CI starts it, the test runs as nobody: sway refuses
 // root. See unprivileged_run.h.
+//
+// One folder is a network one: served over FTP on this machine and mounted
+// by gvfs in the file manager's session, as photos on a NAS or a phone
+// reach programs on GNOME-family desktops, through gvfsd-fuse's path.
 
 #include "app/access_label.h"
 #include "app/bitmap_button.h"
@@ -15,6 +19,8 @@
 #include "tests/app/drop_watcher.h"
 #include "tests/app/file_manager_session.h"
 #include "tests/app/file_state.h"
+#include "tests/app/fuse_device.h"
+#include "tests/app/gvfs_ftp_folder.h"
 #include "tests/app/message_box_catcher.h"
 #include "tests/app/sway_session.h"
 #include "tests/app/test_picture.h"
@@ -34,6 +40,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,13 +75,15 @@ const QPoint kWindowPlace(960, 100);
 
 // Where the folder that the file manager shows comes from.
 enum class Folder {
-    Local,  // a folder of this machine, shown as it is
+    Local,    // a folder of this machine, shown as it is
+    GvfsFtp,  // that folder served over FTP, shown through gvfsd-fuse's path
 };
 
 // One way that users drop files, a row of the table: a file manager, how it
 // is started, and places in its window (at kFileManagerPlace, with its
 // default icon view) where a rubber band takes in every file and where a
-// file to start the drag on is.
+// file to start the drag on is; the files in the folder, all of them
+// dragged; and what Rename then meets.
 struct DropSource {
     QString program;
     QString appId;
@@ -83,7 +93,16 @@ struct DropSource {
     QPoint dragFrom;
     Qt::DropActions offered;
     Folder folder = Folder::Local;
+    std::vector<std::string> files = kShownOrder;  // in the file manager's order
+    // A new name that another device takes in the folder after the drop,
+    // before Rename; empty for none.
+    std::string nameTaken{};
+    // What Rename tells: the failures' report, or the notice when empty.
+    QString report{};
 };
+
+// The photo that the name taken stands for: a size no dropped file has.
+const QSize kTakenPicture(30, 30);
 
 QString fileNameSafe(QString tag)
 {
@@ -99,8 +118,13 @@ class WaylandDropTest : public QObject {
     Q_OBJECT
 
 public:
-    WaylandDropTest(SwaySession& sway, QString pointerProgram, QString keepFolder)
-        : sway_(sway), pointerProgram_(std::move(pointerProgram)), keepFolder_(std::move(keepFolder))
+    // `fuseFault` tells why FUSE cannot be had, when it cannot: the rows
+    // of a gvfs folder then fail with it.
+    WaylandDropTest(SwaySession& sway, QString pointerProgram, QString keepFolder, QString fuseFault)
+        : sway_(sway),
+          pointerProgram_(std::move(pointerProgram)),
+          keepFolder_(std::move(keepFolder)),
+          fuseFault_(std::move(fuseFault))
     {
     }
 
@@ -113,10 +137,10 @@ private slots:
 
 private:
     QProcessEnvironment sessionEnvironment() const;
-    void writePictures();
-    std::map<std::string, FileState> photoStates() const;
-    // Where the files are, and the folder the file manager shows them in,
-    // which is the one the drop names: the same for a local folder.
+    void writePictures(const DropSource& source);
+    std::map<std::string, FileState> photoStates(const DropSource& source) const;
+    // Where the files are on disk, and the folder the file manager shows
+    // them in, which is the one the drop names: the same for a local folder.
     std::string folder() const { return QFile::encodeName(photos_->path()).toStdString() + "/"; }
     std::string shownFolder() const { return shownFolder_; }
     QProcessEnvironment fileManagerEnvironment(const DropSource& source) const;
@@ -126,8 +150,10 @@ private:
     void selectAllWithRubberBand(const DropSource& source);
     void dragOntoList(QPoint from);
     void checkListInShownOrder(const DropSource& source);
-    void renameWithButton();
-    void checkRenamedOnDisk();
+    std::optional<FileState> takeName(const DropSource& source);
+    void renameWithButton(const DropSource& source);
+    void checkRenamedOnDisk(const DropSource& source, const std::map<std::string, FileState>& before,
+                            const std::optional<FileState>& taken);
     MessageBoxCatcher::Answer clickOk();
     QPoint onScreen(QWidget* widget) const { return onScreen(widget, windowPlace_); }
     static QPoint onScreen(QWidget* widget, QRect windowPlace);
@@ -136,11 +162,13 @@ private:
     SwaySession& sway_;
     const QString pointerProgram_;
     const QString keepFolder_;
+    const QString fuseFault_;
     QRect windowPlace_;
     std::string shownFolder_;
     std::unique_ptr<QTemporaryDir> photos_;
     std::unique_ptr<QTemporaryDir> scratch_;
     std::unique_ptr<FileManagerSession> fileManager_;
+    std::unique_ptr<GvfsFtpFolder> ftp_;
     VirtualPointer pointer_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<DropWatcher> drops_;
@@ -179,7 +207,6 @@ void WaylandDropTest::init()
     scratch_ = std::make_unique<QTemporaryDir>();
     photos_ = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch_->isValid() && photos_->isValid());
-    writePictures();
     showWindow();
 }
 
@@ -187,6 +214,8 @@ void WaylandDropTest::cleanup()
 {
     if (QTest::currentTestFailed())
         keepEvidence();
+    // The mount is made on the file manager's bus, and goes first.
+    ftp_.reset();
     fileManager_.reset();
     drops_.reset();
     form_.reset();
@@ -198,16 +227,16 @@ void WaylandDropTest::cleanup()
     scratch_.reset();
 }
 
-void WaylandDropTest::writePictures()
+void WaylandDropTest::writePictures(const DropSource& source)
 {
-    for (const auto& [name, size] : kPictures)
-        QVERIFY(writeTestPicture(folder() + name, size));
+    for (const auto& name : source.files)
+        QVERIFY(writeTestPicture(folder() + name, kPictures.at(name)));
 }
 
-std::map<std::string, FileState> WaylandDropTest::photoStates() const
+std::map<std::string, FileState> WaylandDropTest::photoStates(const DropSource& source) const
 {
     std::map<std::string, FileState> states;
-    for (const auto& name : kShownOrder)
+    for (const auto& name : source.files)
         if (const auto state = stateOf(folder() + name))
             states.emplace(name, *state);
     return states;
@@ -230,16 +259,23 @@ void WaylandDropTest::showWindow()
 
 // GDK would pick X11 where both are there. A local folder gets no gvfs:
 // its daemons, volume monitors and FUSE mount would be more processes and
-// more state, and are not the drop's. The bus passes these variables on to
-// whatever it starts.
+// more state, and are not the drop's. A gvfs folder gets gvfs with its
+// FUSE daemon, but no volume monitors: mounts are gvfsd's, and the
+// monitors watch disks and phones that are not there. The bus passes these
+// variables on to whatever it starts.
 QProcessEnvironment WaylandDropTest::fileManagerEnvironment(const DropSource& source) const
 {
     auto env = sessionEnvironment();
     env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-    if (source.folder == Folder::Local) {
+    switch (source.folder) {
+    case Folder::Local:
         env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
         env.insert(QStringLiteral("GIO_USE_VOLUME_MONITOR"), QStringLiteral("unix"));
         env.insert(QStringLiteral("GVFS_DISABLE_FUSE"), QStringLiteral("1"));
+        break;
+    case Folder::GvfsFtp:
+        env.insert(QStringLiteral("GVFS_REMOTE_VOLUME_MONITOR_IGNORE"), QStringLiteral("1"));
+        break;
     }
     for (const auto& [name, value] : source.variables)
         env.insert(name, value);
@@ -252,6 +288,16 @@ bool WaylandDropTest::serveFolder(const DropSource& source, QString* error)
     switch (source.folder) {
     case Folder::Local:
         shownFolder_ = folder();
+        return true;
+    case Folder::GvfsFtp:
+        if (!fuseFault_.isEmpty()) {
+            *error = fuseFault_;
+            return false;
+        }
+        ftp_ = std::make_unique<GvfsFtpFolder>();
+        if (!ftp_->start(photos_->path(), fileManager_->environment(), error))
+            return false;
+        shownFolder_ = QFile::encodeName(ftp_->fusePath()).toStdString() + "/";
         return true;
     }
     *error = QStringLiteral("no such kind of folder");
@@ -302,7 +348,7 @@ void WaylandDropTest::dragOntoList(QPoint from)
 void WaylandDropTest::checkListInShownOrder(const DropSource& source)
 {
     const auto& list = form_->fileList;
-    QTRY_COMPARE_WITH_TIMEOUT(list.count(), static_cast<int>(kShownOrder.size()), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), static_cast<int>(source.files.size()), 10000);
     QCOMPARE(drops_->drops, 1);
     QCOMPARE(drops_->offered, source.offered);
     std::vector<std::string> listed;
@@ -314,10 +360,21 @@ void WaylandDropTest::checkListInShownOrder(const DropSource& source)
     const QString why = QStringLiteral("listed: %1\nthe drop's list: %2")
                             .arg(shown.join(QStringLiteral(" | ")),
                                  QString::fromLatin1(drops_->uriList.simplified()));
-    QVERIFY2(listed == kShownOrder, qPrintable(why));
+    QVERIFY2(listed == source.files, qPrintable(why));
     QCOMPARE(list.curDir(), shownFolder());
     QCOMPARE(form_->infoLbl->text(), bytesForDisplay(shownFolder()));
-    QCOMPARE(form_->totLbl->text(), QString::number(kShownOrder.size()));
+    QCOMPARE(form_->totLbl->text(), QString::number(source.files.size()));
+}
+
+// Behind the mount's back, as another device puts a photo on the NAS: the
+// file manager and the program have seen the folder without it.
+std::optional<FileState> WaylandDropTest::takeName(const DropSource& source)
+{
+    if (source.nameTaken.empty())
+        return std::nullopt;
+    if (!writeTestPicture(folder() + source.nameTaken, kTakenPicture))
+        return std::nullopt;
+    return stateOf(folder() + source.nameTaken);
 }
 
 // The notice is a window of its own, which the compositor places.
@@ -335,36 +392,62 @@ MessageBoxCatcher::Answer WaylandDropTest::clickOk()
 }
 
 // The prefix is typed in; the button is pressed with the pointer. The
-// notice that follows is modal, and would refuse every later drop until
-// its OK closes it: the pointer clicks that too.
-void WaylandDropTest::renameWithButton()
+// notice or report that follows is modal, and would refuse every later
+// drop until its OK closes it: the pointer clicks that too.
+void WaylandDropTest::renameWithButton(const DropSource& source)
 {
     QTest::keyClicks(form_->prefixEdt, QStringLiteral("trip-"));
     QCOMPARE(form_->prefixEdt->text(), QStringLiteral("trip-"));
-    MessageBoxCatcher notices(clickOk());
+    MessageBoxCatcher boxes(clickOk());
     QVERIFY2(pointer_.click(onScreen(form_->renameBttn)), qPrintable(pointer_.error()));
-    QTRY_COMPARE(notices.seen().size(), 1);
-    QCOMPARE(notices.seen().front().text, QStringLiteral("Files renamed ! :-)"));
-    QVERIFY(notices.closedBox());
+    QTRY_COMPARE(boxes.seen().size(), 1);
+    const auto& box = boxes.seen().front();
+    if (source.report.isEmpty()) {
+        QCOMPARE(box.text, QStringLiteral("Files renamed ! :-)"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+    } else {
+        QCOMPARE(box.text, source.report);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+    }
+    QVERIFY(boxes.closedBox());
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 // Each file went to its place in the list, which is the file manager's
-// order: its picture's size tells which file it was.
-void WaylandDropTest::checkRenamedOnDisk()
+// order: its picture's size tells which file it was. The one whose new
+// name was taken kept its own name and all of itself, and so did the file
+// that holds that name. Checked on the disk, not through the mount.
+void WaylandDropTest::checkRenamedOnDisk(const DropSource& source,
+                                         const std::map<std::string, FileState>& before,
+                                         const std::optional<FileState>& taken)
 {
-    QStringList expected;
-    for (std::size_t i = 1; i <= kShownOrder.size(); ++i)
-        expected << QStringLiteral("trip-%1.jpeg").arg(i);
-    const QDir dir(photos_->path());
-    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), expected);
-    for (std::size_t i = 0; i < kShownOrder.size(); ++i) {
-        QCOMPARE(form_->fileList.entry(static_cast<int>(i)), expected[static_cast<int>(i)].toStdString());
-        QImage renamed;
-        QVERIFY(renamed.load(dir.filePath(expected[static_cast<int>(i)])));
-        QCOMPARE(renamed.size(), kPictures.at(kShownOrder[i]));
+    const int count = static_cast<int>(source.files.size());
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "trip-" + std::to_string(i + 1) + ".jpeg";
+        expected.push_back(name == source.nameTaken ? source.files[i] : name);
     }
-    QCOMPARE(form_->totLbl->text(), QString::number(kShownOrder.size()));
+    std::set<std::string> onDisk;
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        onDisk.insert(entry.path().filename().string());
+    std::set<std::string> wanted(expected.begin(), expected.end());
+    if (!source.nameTaken.empty())
+        wanted.insert(source.nameTaken);
+    QVERIFY(onDisk == wanted);
+    for (int i = 0; i < count; ++i) {
+        const auto& old = source.files[i];
+        QCOMPARE(form_->fileList.entry(i), expected[i]);
+        if (expected[i] == old) {
+            QVERIFY2(stateOf(folder() + old) == before.at(old), old.c_str());
+            continue;
+        }
+        QImage renamed;
+        QVERIFY(renamed.load(QFile::decodeName(QByteArray::fromStdString(folder() + expected[i]))));
+        QCOMPARE(renamed.size(), kPictures.at(old));
+    }
+    if (taken)
+        QVERIFY2(stateOf(folder() + source.nameTaken) == taken, "the file under the name taken changed");
+    QCOMPARE(form_->totLbl->text(), QString::number(count));
     QCOMPARE(form_->infoLbl->text(), bytesForDisplay(shownFolder()));
 }
 
@@ -394,19 +477,21 @@ void WaylandDropTest::keepEvidence()
 }
 
 // Wayland drags offer copy and move, never a link. Thunar's icon view
-// shows the files in one row of four and one of one, Nautilus's in rows of
-// three; the drag starts on the second, "photo 9.jpg".
+// shows the files in one row of four and one of one (or the two of a gvfs
+// folder in one row), Nautilus's in rows of three; the drag starts on the
+// second, "photo 9.jpg".
 void WaylandDropTest::dropThenRename_data()
 {
     QTest::addColumn<DropSource>("source");
-    QTest::newRow("thunar") << DropSource{.program = QStringLiteral("thunar"),
-                                          .appId = QStringLiteral("thunar"),
-                                          .variables = {},
-                                          .bandFrom = QPoint(760, 420),
-                                          .bandTo = QPoint(176, 80),
-                                          .dragFrom = QPoint(383, 120),
-                                          .offered = Qt::CopyAction | Qt::MoveAction,
-                                          .folder = Folder::Local};
+    const DropSource thunar{.program = QStringLiteral("thunar"),
+                            .appId = QStringLiteral("thunar"),
+                            .variables = {},
+                            .bandFrom = QPoint(760, 420),
+                            .bandTo = QPoint(176, 80),
+                            .dragFrom = QPoint(383, 120),
+                            .offered = Qt::CopyAction | Qt::MoveAction,
+                            .folder = Folder::Local};
+    QTest::newRow("thunar") << thunar;
     // GTK 4 draws with cairo where there is no GPU to draw with.
     QTest::newRow("nautilus") << DropSource{.program = QStringLiteral("nautilus"),
                                             .appId = QStringLiteral("org.gnome.Nautilus"),
@@ -416,37 +501,58 @@ void WaylandDropTest::dropThenRename_data()
                                             .dragFrom = QPoint(520, 130),
                                             .offered = Qt::CopyAction | Qt::MoveAction,
                                             .folder = Folder::Local};
+    // Two files with UTF-8 names: the FTP server and gvfs show any other
+    // byte as '?'. Thunar hands over their gvfsd-fuse paths, as file URLs.
+    DropSource ftp = thunar;
+    ftp.folder = Folder::GvfsFtp;
+    ftp.files = {kOddName, kPhoto9};
+    QTest::newRow("thunar, gvfs FTP folder") << ftp;
+    DropSource taken = ftp;
+    taken.nameTaken = "trip-1.jpeg";
+    taken.report = QStringLiteral("1 of 2 files could not be renamed:\n") + QString::fromStdString(kOddName) +
+                   QStringLiteral(" -> trip-1.jpeg: File exists");
+    QTest::newRow("thunar, gvfs FTP folder, a new name taken") << taken;
 }
 
 void WaylandDropTest::dropThenRename()
 {
     QFETCH(DropSource, source);
+    writePictures(source);
     startFileManager(source);
     if (QTest::currentTestFailed())
         return;
-    const auto before = photoStates();
-    QCOMPARE(before.size(), kShownOrder.size());
+    const auto before = photoStates(source);
+    QCOMPARE(before.size(), source.files.size());
 
     selectAllWithRubberBand(source);
     dragOntoList(source.dragFrom);
     checkListInShownOrder(source);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(photoStates() == before);
+    QVERIFY(photoStates(source) == before);
     // The file manager has done its part, and cannot touch the files once
     // it has closed either. Its session stays: the files of a gvfs folder
     // are reached through it.
     fileManager_->stopProgram();
-    QVERIFY(photoStates() == before);
+    QVERIFY(photoStates(source) == before);
 
-    renameWithButton();
+    const auto taken = takeName(source);
+    QCOMPARE(taken.has_value(), !source.nameTaken.empty());
+    renameWithButton(source);
     if (QTest::currentTestFailed())
         return;
-    checkRenamedOnDisk();
+    checkRenamedOnDisk(source, before, taken);
 }
 
 int main(int argc, char** argv)
 {
+    // As root, before the fork: nobody cannot open /dev/fuse as it is. The
+    // device is opened in a mount namespace of the test's own, which the
+    // child shares, so that the parent still sees and clears what gvfsd-fuse
+    // leaves mounted.
+    QString fuseFault;
+    if (openFuseDeviceToAllUsers(&fuseFault))
+        fuseFault.clear();
     UnprivilegedRun run;
     const std::string pointer = run.handOver(QUILLMARK_VIRTUAL_POINTER);
     if (pointer.empty()) {
@@ -464,7 +570,8 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", sway.runtimeDir().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "wayland");
         QuillmarkApplication app(argc, argv);
-        WaylandDropTest test(sway, QString::fromStdString(pointer), QString::fromStdString(run.keepFolder()));
+        WaylandDropTest test(sway, QString::fromStdString(pointer), QString::fromStdString(run.keepFolder()),
+                             fuseFault);
         return QTest::qExec(&test, argc, argv);
     });
 }
