@@ -33,8 +33,18 @@ foreach(flag -fstack-clash-protection -fcf-protection)
   if(${supported} AND NOT " ${cxxflags} " MATCHES " ${flag}[= ]")
     string(APPEND cflags " ${flag}")
     string(APPEND cxxflags " ${flag}")
+    list(APPEND added_flags ${flag})
   endif()
 endforeach()
+
+# Debian 12's glibc start files (Scrt1.o, crti.o, crtn.o) bear no CET note,
+# so the linker leaves the mark off the program although every object of
+# ours is built for CET. The mark is forced: harmless while the loader turns
+# CET on only for a process whose every object is marked, and Debian 12's
+# libc and Qt are not.
+if("-fcf-protection" IN_LIST added_flags)
+  string(APPEND ldflags " -Wl,-z,ibt -Wl,-z,shstk")
+endif()
 
 string(PREPEND CMAKE_C_FLAGS "${cppflags} ${cflags} ")
 string(PREPEND CMAKE_CXX_FLAGS "${cppflags} ${cxxflags} ")
