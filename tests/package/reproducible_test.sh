@@ -68,6 +68,11 @@ show_difference() {
     fi
 }
 
+source_time=${SOURCE_DATE_EPOCH:-}
+[ -n "$source_time" ] || source_time=$(git -C "$source" log -1 --format=%ct) ||
+    fail "neither SOURCE_DATE_EPOCH nor a git history in $source"
+stamp=$(date -d "@$source_time" '+%F %T')
+
 pack first
 pack later faketime -f +1d
 first=$scratch/first/$name later=$scratch/later/$name
@@ -78,8 +83,6 @@ if ! cmp -s "$first" "$later"; then
     fail "packing the same tree twice gives two different packages"
 fi
 
-source_time=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
-stamp=$(date -d "@$source_time" '+%F %T')
 describe "$first" >"$scratch/first.txt"
 times=$(awk '/^ar members/ { ar = 1; next } /^control.tar/ { ar = 0; tar = 1; next }
     /^data.tar/ { next } /^contents/ { tar = 0 } ar { print $2 } tar { print $4 " " $5 }' "$scratch/first.txt" | sort -u)
