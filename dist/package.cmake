@@ -24,4 +24,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt runs as a native client on Wayland sessions only with this plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
+# The package's times come from the source; see package_time.cmake.
+find_package(Git QUIET)
+set(CPACK_QUILLMARK_GIT "${GIT_EXECUTABLE}")
+set(CPACK_QUILLMARK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+
 include(CPack)

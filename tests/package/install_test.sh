@@ -30,7 +30,9 @@ check_files() {
     target=$(readlink "$usr/bin/quillmark")
     [ "$target" = ../libexec/quillmark/Quillmark ] || fail "/usr/bin/quillmark points to $target"
     [ -x "$usr/libexec/quillmark/Quillmark" ] || fail "no /usr/libexec/quillmark/Quillmark"
-    ! readelf -S "$usr/libexec/quillmark/Quillmark" | grep -q '\.symtab' || fail "the program is not stripped"
+    sections=$(readelf -SW "$usr/libexec/quillmark/Quillmark")
+    ! printf '%s\n' "$sections" | grep -q '\.symtab' || fail "the program is not stripped"
+    ! printf '%s\n' "$sections" | grep -q '\.comment' || fail "the program keeps its .comment section"
     for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
         "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/quillmark.1.gz \
         share/doc/quillmark/copyright share/doc/quillmark/changelog.gz; do
