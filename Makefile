@@ -6,7 +6,7 @@
 RUN_PACKAGES := cmake make g++ pkg-config libjpeg62-turbo-dev qt6-base-dev qt6-wayland
 TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe weston \
-	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian \
+	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian devscripts faketime git \
 	sway grim thunar nautilus libwayland-dev dbus-daemon dbus-bin \
 	gvfs-daemons gvfs-backends gvfs-fuse fuse3 python3-pyftpdlib libglib2.0-bin \
 	at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0
