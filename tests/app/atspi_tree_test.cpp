@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/quillmark_application.h"
 #include "tests/app/private_dbus_session.h"
+#include "tests/app/process_end.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -219,8 +220,6 @@ public:
 private:
     static std::string missingTool()
     {
-        if (onPath("dbus-daemon").empty())
-            return "dbus-daemon is not installed (package dbus-daemon)";
         if (onPath("dbus-send").empty())
             return "dbus-send is not installed (package dbus-bin)";
         if (!isExecutable(kBusLauncher))
@@ -313,10 +312,7 @@ public:
     void finish()
     {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
+        awaitOrKill(process_, 5000);
     }
 
     // The event loop goes on while the reader reads: the window answers its

@@ -16,6 +16,7 @@
 #include "tests/app/drop_watcher.h"
 #include "tests/app/file_state.h"
 #include "tests/app/message_box_catcher.h"
+#include "tests/app/process_end.h"
 #include "tests/app/test_picture.h"
 
 #include <QDeadlineTimer>
@@ -204,13 +205,7 @@ void E2eDropTest::showFileManager(const QString& program, const QStringList& arg
 
 void E2eDropTest::stopFileManager()
 {
-    if (fileManager_.state() == QProcess::NotRunning)
-        return;
-    fileManager_.terminate();
-    if (!fileManager_.waitForFinished(5000)) {
-        fileManager_.kill();
-        fileManager_.waitForFinished();
-    }
+    terminateOrKill(fileManager_, 5000);
 }
 
 void E2eDropTest::writeSetting(const QString& file, const QByteArray& content)

@@ -1,5 +1,7 @@
 #include "tests/app/file_manager_session.h"
 
+#include "tests/app/process_end.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -54,13 +56,7 @@ void FileManagerSession::stop()
 
 void FileManagerSession::stopProgram()
 {
-    if (program_.state() == QProcess::NotRunning)
-        return;
-    program_.terminate();
-    if (!program_.waitForFinished(3000)) {
-        program_.kill();
-        program_.waitForFinished();
-    }
+    terminateOrKill(program_, 3000);
 }
 
 QByteArray FileManagerSession::log() const

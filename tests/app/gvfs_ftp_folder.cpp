@@ -1,6 +1,7 @@
 #include "tests/app/gvfs_ftp_folder.h"
 
 #include "tests/app/poll_until.h"
+#include "tests/app/process_end.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -235,11 +236,5 @@ void GvfsFtpFolder::unmount()
 
 void GvfsFtpFolder::stopServer()
 {
-    if (server_.state() == QProcess::NotRunning)
-        return;
-    server_.terminate();
-    if (!server_.waitForFinished(5000)) {
-        server_.kill();
-        server_.waitForFinished();
-    }
+    terminateOrKill(server_, 5000);
 }

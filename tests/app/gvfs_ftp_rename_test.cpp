@@ -10,6 +10,7 @@
 #include "tests/app/fuse_device.h"
 #include "tests/app/gvfs_ftp_folder.h"
 #include "tests/app/private_dbus_session.h"
+#include "tests/app/unprivileged_run.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,11 +20,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,37 +320,22 @@ void GvfsFtpRenameTest::renameAllOnTheMount()
     checkServedFiles(after);
 }
 
-namespace {
-
 // The file managers that hand such paths over run as an ordinary user, and
 // only there is the mount made through fusermount3; root mounts FUSE file
 // systems itself. So as root the whole test runs as nobody.
-bool becomeNobodyIfRoot(QString* error)
-{
-    if (::geteuid() != 0)
-        return true;
-    if (!openFuseDeviceToAllUsers(error))
-        return false;
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-        ::setuid(nobody->pw_uid) == 0)
-        return true;
-    *error = QStringLiteral("cannot switch from root to the user nobody");
-    return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QString error;
-    if (!becomeNobodyIfRoot(&error)) {
+    if (::geteuid() == 0 && !openFuseDeviceToAllUsers(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    QCoreApplication app(argc, argv);
-    GvfsFtpRenameTest test;
-    return QTest::qExec(&test, argc, argv);
+    UnprivilegedRun run;
+    return run.run([&] {
+        QCoreApplication app(argc, argv);
+        GvfsFtpRenameTest test;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "gvfs_ftp_rename_test.moc"

@@ -1,6 +1,7 @@
 #include "tests/app/private_dbus_session.h"
 
 #include "tests/app/poll_until.h"
+#include "tests/app/process_end.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,13 +189,7 @@ QByteArray PrivateDbusSession::log() const
 
 void PrivateDbusSession::stop()
 {
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) {
-            daemon_.kill();
-            daemon_.waitForFinished();
-        }
-    }
+    terminateOrKill(daemon_, 5000);
     if (!address_.isEmpty())
         endServicesOfTheBus();
     address_.clear();

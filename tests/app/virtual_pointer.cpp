@@ -1,5 +1,7 @@
 #include "tests/app/virtual_pointer.h"
 
+#include "tests/app/process_end.h"
+
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -34,10 +36,7 @@ void VirtualPointer::stop()
         return;
     process_.write("quit\n");
     process_.closeWriteChannel();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished();
-    }
+    awaitOrKill(process_, 5000);
 }
 
 bool VirtualPointer::send(const QByteArray& command)
