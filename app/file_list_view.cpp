@@ -226,34 +226,26 @@ void FileListView::keyPressEvent(QKeyEvent* event)
 }
 
 // A click is one action from press to release: Qt may apply it only on the
-// release, when the press landed on an entry that was already selected.
+// release, when the press landed on an entry that was already selected, and
+// a drag with the button held selects as it goes. So the moves between tell
+// nothing, and a move without a button is no action at all.
 void FileListView::mousePressEvent(QMouseEvent* event)
 {
     beginUserAction();
-    mouseHeld_ = true;
     if (indexAt(event->position().toPoint()).isValid())
         userChanged_ = true;
     QListView::mousePressEvent(event);
 }
 
-void FileListView::mouseMoveEvent(QMouseEvent* event)
-{
-    QListView::mouseMoveEvent(event);
-    if (!mouseHeld_)
-        endUserAction();
-}
-
 void FileListView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    mouseHeld_ = false;
     endUserAction();
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     beginUserAction();
-    mouseHeld_ = true;
     if (indexAt(event->position().toPoint()).isValid())
         userChanged_ = true;
     QListView::mouseDoubleClickEvent(event);

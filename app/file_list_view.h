@@ -70,7 +70,6 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -96,5 +95,4 @@ private:
     TypeToFind finder_;
     bool programChange_ = false;
     bool userChanged_ = false;
-    bool mouseHeld_ = false;
 };

@@ -116,14 +116,21 @@ void installSource(jpeg_decompress_struct& cinfo, FileSource& source)
 
 }  // namespace
 
-std::size_t decoderMemoryLimit()
+std::size_t decoderMemoryLimitFor(std::size_t physicalBytes)
 {
     constexpr std::size_t ceiling = std::size_t{1} << 30;
+    if (physicalBytes == 0)
+        return ceiling;
+    return std::min(ceiling, physicalBytes / 4);
+}
+
+std::size_t decoderMemoryLimit()
+{
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
-        return ceiling;
-    return std::min(ceiling, static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize));
+        return decoderMemoryLimitFor(0);
+    return decoderMemoryLimitFor(static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize));
 }
 
 namespace detail {

@@ -48,6 +48,10 @@ struct PreviewBitmap {
 // so its claim alone must not decide how much is allocated.
 std::size_t decoderMemoryLimit();
 
+// The same for a machine of `physicalBytes`; 0 stands for a machine whose
+// memory is not known, which gets the 1 GiB.
+std::size_t decoderMemoryLimitFor(std::size_t physicalBytes);
+
 // A JPEG picture read from its file as a stream. Decoding is split in two
 // so that the window can resize its preview area between the stages; one
 // decompressor lives from the header to the end, so the header is read

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 #include <utility>
 
@@ -83,10 +84,12 @@ std::string_view filePathPart(std::string_view url, std::string_view localHost)
 
 std::string thisHostName()
 {
+    // glibc refuses a buffer without room for the NUL after the longest
+    // name, and a libc that cuts the name need not end it with one.
     char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
+    if (::gethostname(name, sizeof name) != 0)
         return {};
-    return name;
+    return std::string(name, ::strnlen(name, sizeof name));
 }
 
 std::vector<std::string> parseUriList(std::string_view raw)

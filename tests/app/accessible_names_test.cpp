@@ -65,15 +65,20 @@ void AccessibleNamesTest::labelsReadWhatTheyShow_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("description");
 
-    QTest::newRow("the count") << "totLbl" << "3" << "3";
-    QTest::newRow("a folder") << "infoLbl" << "/photos/trip/" << "/photos/trip/";
+    QTest::newRow("the count") << "totLbl" << "3" << "Total files" << "3" << "3";
+    QTest::newRow("a folder") << "infoLbl" << "/photos/trip/" << "Current dir" << "/photos/trip/"
+                              << "/photos/trip/";
     QTest::newRow("a folder with an ampersand, shown as an underline")
-        << "infoLbl" << "/photos/rock&roll/" << "/photos/rockroll/";
+        << "infoLbl" << "/photos/rock&roll/" << "Current dir" << "/photos/rockroll/" << "/photos/rockroll/";
     QTest::newRow("a folder with two ampersands, shown as one")
-        << "infoLbl" << "/photos/rock&&roll/" << "/photos/rock&roll/";
-    QTest::newRow("the index") << "infoLbl" << "1" << "1";
+        << "infoLbl" << "/photos/rock&&roll/" << "Current dir" << "/photos/rock&roll/" << "/photos/rock&roll/";
+    QTest::newRow("the index") << "infoLbl" << "1" << "Current dir" << "1" << "1";
+    // Named by its caption, which a description would only read twice.
+    QTest::newRow("a caption") << "Label1" << "Prefix :" << "Prefix :" << "Prefix :" << "";
 }
 
 // The name says what a value label is, its value and description what it
@@ -82,17 +87,18 @@ void AccessibleNamesTest::labelsReadWhatTheyShow()
 {
     QFETCH(QString, control);
     QFETCH(QString, shown);
+    QFETCH(QString, name);
     QFETCH(QString, read);
+    QFETCH(QString, description);
     TForm1 form;
     auto* label = qobject_cast<AccessLabel*>(::control(form, control));
     QVERIFY(label);
-    const QString name = label->accessibleName();
     label->setText(shown);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Value), read);
-    QCOMPARE(accessible->text(QAccessible::Description), read);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
 }
 
 int main(int argc, char** argv)

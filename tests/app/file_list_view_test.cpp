@@ -2,6 +2,9 @@
 #include "app/file_list_view.h"
 #include "core/file_list.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,7 +48,44 @@ struct ViewFixture {
             QTest::keyClick(&view, key, verb == "shiftkey" ? Qt::ShiftModifier : Qt::NoModifier);
         } else if (verb == "ctrlA") {
             QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        } else if (verb == "drag") {
+            dragAcross(words[1].toInt(), words[2].toInt());
+        } else if (verb == "dclickdrag") {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(words[1].toInt()));
+            dragAcross(words[1].toInt(), words[2].toInt(), QEvent::MouseButtonDblClick);
+        } else if (verb == "move") {
+            // Without mouse tracking Qt keeps such moves from the list.
+            view.viewport()->setMouseTracking(true);
+            moveTo(centreOf(words[1].toInt()), Qt::NoButton);
+        } else if (verb == "focus") {
+            // As a Tab into the list: Qt gives it a caret of its own.
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(&view, &focusIn);
         }
+    }
+
+    void moveTo(QPoint at, Qt::MouseButtons held)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, held,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+    }
+
+    // Press on one row, move over each row to the other with the button
+    // held, release there.
+    void dragAcross(int from, int to, QEvent::Type press = QEvent::MouseButtonPress)
+    {
+        const QPoint start = centreOf(from);
+        QMouseEvent down(press, start, view.viewport()->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &down);
+        const int step = to >= from ? 1 : -1;
+        for (int row = from; row != to + step; row += step)
+            moveTo(centreOf(row) + QPoint(0, step), Qt::LeftButton);
+        const QPoint end = centreOf(to);
+        QMouseEvent up(QEvent::MouseButtonRelease, end, view.viewport()->mapToGlobal(end), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &up);
     }
 
     QList<int> marks() const
@@ -104,6 +144,17 @@ void FileListViewTest::userSelectionSetsMarksAndCaret_data()
                                                       << 0 << 1;
     QTest::newRow("select all") << QStringList{"click 0", "ctrlA"}
                                 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << 0 << 2;
+    // One drag is one action, told once, when the button comes up.
+    QTest::newRow("drag down") << QStringList{"drag 2 5"} << QList<int>{2, 3, 4, 5} << 5 << 1;
+    QTest::newRow("drag up after a click") << QStringList{"click 7", "drag 6 3"} << QList<int>{3, 4, 5, 6}
+                                           << 3 << 2;
+    QTest::newRow("double click, then drag") << QStringList{"dclickdrag 4 1"} << QList<int>{1, 2, 3, 4} << 1
+                                             << 2;
+    QTest::newRow("moves without the button") << QStringList{"click 1", "move 4", "move 6"} << QList<int>{1}
+                                              << 1 << 1;
+    // The caret Qt gives on the focus is not the user's doing, nor is a
+    // move of the mouse after it.
+    QTest::newRow("move after the focus") << QStringList{"focus", "move 3"} << QList<int>{} << 0 << 0;
 }
 
 void FileListViewTest::userSelectionSetsMarksAndCaret()

@@ -12,6 +12,7 @@
 #include "app/speed_button.h"
 #include "core/file_system.h"
 #include "tests/app/message_box_catcher.h"
+#include "tests/app/screen_reader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,21 +44,31 @@ QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 // A drag's list as the platforms hand it over, byte for byte. QMimeData's
 // own store would pass a uri-list through QUrl, which trims each line and
 // turns raw bytes that are not UTF-8 into replacement characters.
+// Some sources offer the paths as plain text too.
 class RawUriList : public QMimeData {
 public:
-    explicit RawUriList(QByteArray raw) : raw_(std::move(raw)) {}
+    explicit RawUriList(QByteArray raw, QByteArray text = {}) : raw_(std::move(raw)), text_(std::move(text)) {}
 
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+    QStringList formats() const override
+    {
+        QStringList types{QStringLiteral("text/uri-list")};
+        if (!text_.isEmpty())
+            types << QStringLiteral("text/plain");
+        return types;
+    }
     bool hasFormat(const QString& type) const override { return formats().contains(type); }
 
 protected:
     QVariant retrieveData(const QString& type, QMetaType) const override
     {
-        return hasFormat(type) ? QVariant(raw_) : QVariant();
+        if (!hasFormat(type))
+            return {};
+        return type == QLatin1String("text/plain") ? QVariant(QString::fromUtf8(text_)) : QVariant(raw_);
     }
 
 private:
     QByteArray raw_;
+    QByteArray text_;
 };
 
 // A window over a scratch folder of photos.
@@ -124,6 +135,24 @@ struct Window {
         QDropEvent dropped(at, offered, &data, Qt::LeftButton, modifiers);
         QApplication::sendEvent(form.get(), &dropped);
         return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    }
+    // The same as the platform hands a drop to the window, which gives it to
+    // the control under the pointer that takes drops, or else to a parent.
+    bool dropOver(QWidget* control, const QByteArray& uriList, const QByteArray& text) const
+    {
+        const RawUriList data(uriList, text);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const QPoint at = control->mapTo(form.get(), control->rect().center());
+        QWindow* window = form->windowHandle();
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+        QDropEvent dropped(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &dropped);
+        return dropped.isAccepted();
     }
     Qt::DropAction dropNames(const Entries& names) const
     {
@@ -203,6 +232,8 @@ private slots:
     void dropTakesTheRawList();
     void dropAnswersCopyOrTheProposedAction_data();
     void dropAnswersCopyOrTheProposedAction();
+    void dropOverAnyControlIsTheLists_data();
+    void dropOverAnyControlIsTheLists();
     void secondDropAppendsAndMovesTheFolder();
     void clickEnablesRemoveShowsIndexAndPreview();
     void clickOnAnUnselectedCaretKeepsRemoveAsItWas();
@@ -212,6 +243,8 @@ private slots:
     void removeClearsThePreviewAndCountsAgain();
     void renameRunRenamesInListOrderAndLeavesNothingMarked();
     void removeAfterARenameRunRemovesNothing();
+    void screenReadersHearWhichRowsChanged_data();
+    void screenReadersHearWhichRowsChanged();
     void enterInTheListOrAnEditBoxRenames_data();
     void enterInTheListOrAnEditBoxRenames();
     void failedRenamesAreReportedNotCelebrated();
@@ -318,6 +351,30 @@ void WindowEventsTest::dropAnswersCopyOrTheProposedAction()
     QCOMPARE(w.entries(), Entries{"a.jpg"});
     QCOMPARE(w.total(), QStringLiteral("1"));
     QCOMPARE(w.readFile("a.jpg"), QByteArray("a.jpg"));
+}
+
+void WindowEventsTest::dropOverAnyControlIsTheLists_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("prefixEdt") << "prefixEdt";
+    QTest::newRow("suffixEdt") << "suffixEdt";
+    QTest::newRow("ListBox1") << "ListBox1";
+    QTest::newRow("Image1") << "Image1";
+}
+
+// The edit boxes would take the dropped paths as text.
+void WindowEventsTest::dropOverAnyControlIsTheLists()
+{
+    QFETCH(QString, control);
+    Window w;
+    QWidget* target = w.form->findChild<QWidget*>(control);
+    QVERIFY(target);
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QVERIFY(w.dropOver(target, "file:///p/a.jpg\r\n", "/p/a.jpg"));
+    QCOMPARE(w.entries(), Entries{"a.jpg"});
+    QCOMPARE(w.total(), QStringLiteral("1"));
+    QCOMPARE(w.form->prefixEdt->text(), QString());
+    QCOMPARE(w.form->suffixEdt->text(), QStringLiteral(".jpeg"));
 }
 
 void WindowEventsTest::secondDropAppendsAndMovesTheFolder()
@@ -550,6 +607,39 @@ void WindowEventsTest::removeAfterARenameRunRemovesNothing()
     QVERIFY(!w.form->rmBttn->isEnabled());
     QVERIFY(!w.form->Image1->hasPicture());
     QCOMPARE(w.total(), QStringLiteral("2"));
+}
+
+void WindowEventsTest::screenReadersHearWhichRowsChanged_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    // B and C marked in A B C D E.
+    QTest::newRow("Up") << "UpBttn" << 0 << 2;
+    QTest::newRow("Down") << "DownBttn" << 1 << 3;
+    QTest::newRow("Rename") << "renameBttn" << 0 << 4;
+}
+
+// The rows keep their place in the list while their texts change, so the
+// list has to say which.
+void WindowEventsTest::screenReadersHearWhichRowsChanged()
+{
+    QFETCH(QString, button);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    Window w;
+    w.writeFiles({"A", "B", "C", "D", "E"});
+    QVERIFY(w.dropNames({"A", "B", "C", "D", "E"}));
+    w.clickRow(1);
+    w.clickRow(2, Qt::ControlModifier);
+    auto* pressed = w.form->findChild<QAbstractButton*>(button);
+    QVERIFY(pressed);
+
+    const ScreenReader reader;
+    pressed->click();
+    QVERIFY2(reader.heardRowsChange(w.form->ListBox1, first, last),
+             qPrintable(QStringLiteral("no change of rows %1 to %2 told").arg(first).arg(last)));
 }
 
 void WindowEventsTest::enterInTheListOrAnEditBoxRenames_data()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -72,6 +73,8 @@ private slots:
     void editBoxesHaveNoLengthLimit();
     void labelShowsAmpersandAsUnderline_data();
     void labelShowsAmpersandAsUnderline();
+    void labelShowsItsWholeTextAfterAChange_data();
+    void labelShowsItsWholeTextAfterAChange();
     void imageShowsPictureAtNaturalSizeFromTopLeft();
     void stateAtStart();
     void initialFocusOnListBox();
@@ -297,6 +300,58 @@ void WindowLayoutTest::labelShowsAmpersandAsUnderline()
     const QImage without = plain.grab().toImage();
     QCOMPARE(withKey.size(), without.size());
     QCOMPARE(withKey != without, caption.count('&') == 1);
+}
+
+void WindowLayoutTest::labelShowsItsWholeTextAfterAChange_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("pixelsBefore");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("pixelsAfter");
+
+    QTest::newRow("a new text of the same width") << "12" << 11 << "21" << 11;
+    QTest::newRow("a wider text") << "1" << 11 << "/photos/trip/" << 11;
+    QTest::newRow("a larger font") << "/photos/" << 11 << "/photos/" << 22;
+    QTest::newRow("a smaller font") << "/photos/" << 22 << "/photos/" << 11;
+}
+
+// What is on the screen after the change is what a label made with the new
+// text and font shows, and the label is sized to it.
+void WindowLayoutTest::labelShowsItsWholeTextAfterAChange()
+{
+    QFETCH(QString, before);
+    QFETCH(int, pixelsBefore);
+    QFETCH(QString, after);
+    QFETCH(int, pixelsAfter);
+    QWidget host;
+    host.resize(400, 200);
+    AccessLabel label(&host);
+    label.move(10, 10);
+    label.setFont(fontOfPixelSize(pixelsBefore));
+    label.setText(before);
+    AccessLabel expected(&host);
+    expected.move(10, 100);
+    expected.setFont(fontOfPixelSize(pixelsAfter));
+    expected.setText(after);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const auto screenAt = [&host](QPoint at, QSize size) {
+        return host.screen()
+            ->grabWindow(host.winId(), at.x(), at.y(), size.width(), size.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto onScreen = [&](const QWidget& widget, QSize size) { return screenAt(widget.pos(), size); };
+    // The old text is on the screen before it changes.
+    const QImage blank = screenAt(QPoint(10, 150), label.size());
+    QTRY_VERIFY(onScreen(label, label.size()) != blank);
+
+    if (pixelsAfter != pixelsBefore)
+        label.setFont(fontOfPixelSize(pixelsAfter));
+    if (after != before)
+        label.setText(after);
+    QVERIFY(isSizedToText(label.size(), QFontMetrics(label.font()), after));
+    QTRY_COMPARE(onScreen(label, expected.size()), onScreen(expected, expected.size()));
 }
 
 void WindowLayoutTest::imageShowsPictureAtNaturalSizeFromTopLeft()

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using quillmark::FileList;
@@ -14,7 +15,7 @@ using quillmark::splitPath;
 namespace {
 
 struct SplitCase {
-    const char* path;
+    std::string_view path;
     PathStyle style;
     const char* folder;
     const char* name;
@@ -49,8 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"C:\\\x95\\\\x.jpg", PathStyle::WindowsShiftJis, "C:\\\x95\\\\", "x.jpg"},
         // On a single-byte page the same byte is a letter and the '\\' cuts.
         SplitCase{"C:\\\x95\\.jpg", PathStyle::Windows, "C:\\\x95\\", ".jpg"},
+        // 0x81, the first lead byte: 0x81 0x5C is the full-width backslash.
+        SplitCase{"C:\\\x81\\.jpg", PathStyle::WindowsShiftJis, "C:\\", "\x81\\.jpg"},
         // A lone lead byte at the end is not a character start for anything.
-        SplitCase{"C:\\a\x95", PathStyle::WindowsShiftJis, "C:\\", "a\x95"}),
+        SplitCase{"C:\\a\x95", PathStyle::WindowsShiftJis, "C:\\", "a\x95"},
+        // A view into a longer text ends where it ends, even when the byte
+        // after it is a separator.
+        SplitCase{std::string_view("C:\\a\\x.jpg\\", 10), PathStyle::WindowsShiftJis, "C:\\a\\", "x.jpg"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 std::vector<std::string> names(const FileList& list)

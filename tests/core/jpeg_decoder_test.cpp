@@ -313,10 +313,24 @@ TEST_P(StreamingStretch, EqualsTheFullBitmapStretch)
 
 std::string made(const Picture& p, Coding coding = {}) { return compressJpeg(p, coding); }
 
+// The file cut just before its scan number `scan` (from 0), as a download
+// of a progressive picture stops. Entropy-coded data never holds 0xFF 0xDA.
+std::string cutBeforeScan(const std::string& bytes, int scan)
+{
+    std::size_t at = bytes.find("\xFF\xDA");
+    for (int found = 0; found < scan && at != std::string::npos; ++found)
+        at = bytes.find("\xFF\xDA", at + 2);
+    return bytes.substr(0, at);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, StreamingStretch, testing::Values(
     ExactCase{"baseline420", made(photoLike(97, 61, 3)), {}, 24},
     ExactCase{"baseline420Odd", made(photoLike(97, 61, 3)), {13, 200}, 24},
     ExactCase{"progressive444", made(photoLike(120, 90, 3), {.progressive = true, .fullChroma = true}), {}, 24},
+    // Only the first scan arrived: the missing detail is smoothed in from
+    // the neighbouring blocks.
+    ExactCase{"progressiveCutBeforeItsAcScans", cutBeforeScan(made(photoLike(120, 90, 3), {.progressive = true}), 1),
+              {120, 90}, 24},
     ExactCase{"grey", made(photoLike(50, 33, 1), {.input = JCS_GRAYSCALE}), {}, 24},
     ExactCase{"greyProgressive", made(photoLike(50, 33, 1), {.input = JCS_GRAYSCALE, .progressive = true}), {}, 8},
     ExactCase{"onePixelHigh", made(photoLike(300, 1, 3)), {}, 24},
@@ -451,13 +465,38 @@ TEST(ZeroHeightTarget, StillReportsAPictureThatCannotBeDecoded)
     EXPECT_EQ(errorCode([&] { decoder.decodeFitted({490, 0}, 24); }), JERR_CONVERSION_NOTIMPL);
 }
 
-TEST(TruncatedPicture, DecodesWithTheDecodersFill)
+struct TruncatedCase {
+    const char* name;
+    int width, height, quality;
+    std::size_t kept;  // bytes; 0: half the file
+};
+
+void PrintTo(const TruncatedCase& c, std::ostream* os) { *os << c.name; }
+
+class TruncatedPicture : public testing::TestWithParam<TruncatedCase> {};
+
+// Past the end the decoder is handed a made-up end marker; a file longer
+// than one read of the decoder's buffer must get it whole as well, or the
+// decoder looks for the end without end. The child turns that into a
+// failure.
+TEST_P(TruncatedPicture, DecodesWithTheDecodersFill)
 {
-    const std::string whole = made(photoLike(200, 200, 3));
-    JpegDecoder decoder(whole.substr(0, whole.size() / 2));
-    const PreviewBitmap bitmap = decoder.decodeFitted({200, 200}, 24);
-    EXPECT_EQ(bitmap.size, (Size{200, 200}));
+    const auto& c = GetParam();
+    const std::string whole = made(photoLike(c.width, c.height, 3), {.quality = c.quality});
+    const std::size_t kept = c.kept == 0 ? whole.size() / 2 : c.kept;
+    ASSERT_LT(kept, whole.size());
+    const std::string cut = whole.substr(0, kept);
+    const Size target{c.width, c.height};
+    const ChildOutcome outcome = runInChild(
+        [&] { return JpegDecoder(cut).decodeFitted(target, 24).size == target ? 0 : 1; }, {.seconds = 20});
+    ASSERT_TRUE(outcome.exited) << outcome.describe();
+    EXPECT_EQ(outcome.status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TruncatedPicture, testing::Values(
+    TruncatedCase{"withinOneRead", 200, 200, 90, 0},
+    TruncatedCase{"afterMoreThanOneRead", 240, 240, 100, (64 + 8) * 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 long statusKilobytes(const char* field)
 {
@@ -639,6 +678,31 @@ TEST(MemoryLimit, IsAQuarterOfTheMachineAndAtMostOneGibibyte)
     const auto physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
     EXPECT_EQ(quillmark::decoderMemoryLimit(), std::min(physical / 4, std::size_t{1} << 30));
 }
+
+struct MachineCase {
+    const char* name;
+    std::size_t physicalMiB;
+    std::size_t limitMiB;
+};
+
+void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoryLimitOnAMachine : public testing::TestWithParam<MachineCase> {};
+
+TEST_P(MemoryLimitOnAMachine, FollowsItsMemory)
+{
+    const std::size_t MiB = std::size_t{1} << 20;
+    EXPECT_EQ(quillmark::decoderMemoryLimitFor(GetParam().physicalMiB * MiB), GetParam().limitMiB * MiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, MemoryLimitOnAMachine, testing::Values(
+    MachineCase{"oneGibibyte", 1024, 256},
+    MachineCase{"twoGibibytes", 2048, 512},
+    MachineCase{"threeGibibytes", 3072, 768},
+    MachineCase{"fourGibibytes", 4096, 1024},
+    MachineCase{"sixteenGibibytes", 16384, 1024},
+    MachineCase{"unknown", 0, 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LyingCase {
     const char* name;
