@@ -110,6 +110,7 @@ private:
     void fitFrameToStoredGeometry();
 
     void showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total);
+    void showRenameStop(const std::vector<quillmark::RenameFailure>& failures, int done, int total);
 
     std::unique_ptr<Ui::TForm1> ui_;
     quillmark::PosixFileSystem posixFs_;
