@@ -65,11 +65,16 @@ bool RenameProgressBox::fileDone(int done)
 }
 
 // setValue() shows the box once the run looks long enough, and from then on
-// lets the event loop turn, since the box is modal.
+// lets the event loop turn, since the box is modal. Before that the loop
+// turns here, so that the desktop's pings are answered from the start; the
+// window's input is blocked meanwhile (InputBlocker).
 void RenameProgressBox::showCount()
 {
     setLabelText(countText(done_, total_));
+    const bool shown = isVisible();
     setValue(done_);
+    if (!shown)
+        QCoreApplication::processEvents();
 }
 
 void RenameProgressBox::syncing()
