@@ -61,7 +61,7 @@ run: run-deps
 	$(BUILD)/app/Quillmark
 
 screenshot: build
-	tools/screenshot.sh $(BUILD)/app/Quillmark $(BUILD)/quillmark.png
+	tools/screenshot.sh $(BUILD)/tests/app/window_screenshot $(BUILD)/quillmark.png $(BUILD)/progress.png
 
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON \

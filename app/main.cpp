@@ -341,6 +341,7 @@ void TForm1::renameBttnClick()
     bool stopped = false;
     {
         RenameProgressBox progress(total, this);
+        showRenamedRows(progress);
         const InputBlocker blocked(this, &progress);
         const WaitCursor busy(Qt::BusyCursor);
         ListBox1->changeEntries(
@@ -354,6 +355,16 @@ void TForm1::renameBttnClick()
         showNotice(QStringLiteral("Files renamed ! :-)"));
     else
         showRenameFailures(failures, total);
+}
+
+// The list shows the names as they are on the disk while the run goes on,
+// not only after it.
+void TForm1::showRenamedRows(RenameProgressBox& progress)
+{
+    connect(&progress, &RenameProgressBox::progressed, this, [this, shown = 0](int done) mutable {
+        ListBox1->fileListModel()->entriesRenamed(shown, done - 1);
+        shown = done;
+    });
 }
 
 void TForm1::showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total)

@@ -71,6 +71,7 @@ bool RenameProgressBox::fileDone(int done)
 void RenameProgressBox::showCount()
 {
     setLabelText(countText(done_, total_));
+    emit progressed(done_);
     const bool shown = isVisible();
     setValue(done_);
     if (!shown)
@@ -81,6 +82,7 @@ void RenameProgressBox::syncing()
 {
     if (!isVisible())
         return;
+    emit progressed(done_);
     setLabelText(syncText());
     setValue(done_);
     if (QPushButton* stop = findChild<QPushButton*>())

@@ -32,6 +32,10 @@ public:
     static QString countText(int done, int total);
     static QString syncText();
 
+signals:
+    // At each update, before the event loop turns: the files done so far.
+    void progressed(int done);
+
 protected:
     // Esc and the box's own close box stop the run, as Stop does; the box
     // stays until the run is over, so that the window stays blocked.

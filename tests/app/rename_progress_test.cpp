@@ -194,11 +194,19 @@ void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
     // than the window's stored size.
     w.form->setGeometry(QRect(QPoint(20, 20), w.form->screen()->availableGeometry().size() * 3 / 4));
     int doneWhenFirstShown = -1;
+    // The rows of the files renamed so far are redrawn as the run goes.
+    QList<int> lastRowsChanged;
+    QObject::connect(w.form->ListBox1->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex&, const QModelIndex& last) { lastRowsChanged << last.row(); });
     w.whileShown = [&](RenameProgressBox& box) {
         if (doneWhenFirstShown < 0)
             doneWhenFirstShown = box.done();
+        if (!lastRowsChanged.isEmpty())
+            QCOMPARE(lastRowsChanged.last(), box.done() - 1);
     };
     w.form->renameBttn->click();
+    QVERIFY2(lastRowsChanged.size() >= 5,
+             qPrintable(QStringLiteral("rows redrawn %1 times").arg(lastRowsChanged.size())));
 
     QCOMPARE(w.disk.renames, 400);
     QVERIFY2(!w.sights.empty(), "no box showed during a run of 2 s");
