@@ -19,8 +19,8 @@ RenameProgressBox::RenameProgressBox(int total, QWidget* window)
     setAutoReset(false);
     setMinimumDuration(showAfterMs);
     // Qt's own answer to Stop hides the box and empties the bar, while the
-    // run still has its file to finish and its folders to sync.
-    // Qt makes that connection by name, and only by name does it go.
+    // run still has its file to finish and its folders to sync. Qt makes
+    // that connection by name, and only by name does it go.
     disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
     connect(this, &QProgressDialog::canceled, this, &RenameProgressBox::askToStop);
     // The clock of the box's showing starts here.
@@ -100,4 +100,7 @@ void RenameProgressBox::reject()
 void RenameProgressBox::askToStop()
 {
     stopAsked_ = true;
+    // Pressed once is enough: the run ends after the file it is at.
+    if (QPushButton* stop = findChild<QPushButton*>())
+        stop->setEnabled(false);
 }
