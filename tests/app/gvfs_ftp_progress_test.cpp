@@ -2,7 +2,8 @@
 // this machine, each command answered after a delay as by a NAS over Wi-Fi,
 // mounted by gvfs and reached through gvfsd-fuse's path. The real window on
 // a virtual X server renames 200 files there while a window manager's
-// pings are sent to it from another X connection. The served folder on
+// pings, and halfway the frame's close request, are sent to it from another
+// X connection. The served folder on
 // disk tells what really happened. Run under xvfb-run; see CMakeLists.txt.
 
 #include "app/bitmap_button.h"
@@ -167,15 +168,21 @@ void GvfsFtpProgressTest::longRunKeepsTheWindowAlive()
             runMs = clock.elapsed();
         MessageBoxCatcher::pressKey(Qt::Key_Return)(box);
     });
+    WmPinger pinger;
     int doneWhenShown = -1;
     QTimer looker;
     connect(&looker, &QTimer::timeout, [&] {
-        if (auto* box = form.findChild<RenameProgressBox*>(); box && box->isVisible() && doneWhenShown < 0)
+        auto* box = form.findChild<RenameProgressBox*>();
+        if (!box || !box->isVisible())
+            return;
+        if (doneWhenShown < 0)
             doneWhenShown = box->done();
+        // Halfway, the user clicks the window's close box.
+        if (box->done() >= files / 2 && !pinger.closeRequested())
+            pinger.requestClose();
     });
     looker.start(20);
 
-    WmPinger pinger;
     std::string error;
     QVERIFY2(pinger.start(form.winId(), milliseconds(100), &error), error.c_str());
     QTest::qWait(300);  // a few pings answered by an idle window
@@ -221,6 +228,9 @@ void GvfsFtpProgressTest::longRunKeepsTheWindowAlive()
           files, runMs / 1000.0, longestRenameMs, during, longestMs, excused);
 
     QVERIFY2(doneWhenShown >= 0, "the run showed no box");
+    // The close request did not end the run, nor the program.
+    QVERIFY(pinger.closeRequested());
+    QVERIFY(form.isVisible());
     QVERIFY(during >= 5);
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.seen().first().text, QStringLiteral("Files renamed ! :-)"));

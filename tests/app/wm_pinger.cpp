@@ -8,17 +8,17 @@
 namespace {
 
 struct Atoms {
-    Atom protocols, ping;
+    Atom protocols, ping, deleteWindow;
 };
 
-void sendPing(Display* display, Window window, const Atoms& atoms, long serial)
+void sendProtocol(Display* display, Window window, const Atoms& atoms, Atom protocol, long serial)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = atoms.protocols;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(atoms.ping);
+    event.xclient.data.l[0] = static_cast<long>(protocol);
     // The timestamp field: Qt hands it back as it came, so it tells the
     // answers apart.
     event.xclient.data.l[1] = serial;
@@ -83,13 +83,18 @@ std::vector<WmPinger::Ping> WmPinger::pings() const
 void WmPinger::run(void* opened, unsigned long target, std::chrono::milliseconds interval)
 {
     auto* display = static_cast<Display*>(opened);
-    const Atoms atoms{XInternAtom(display, "WM_PROTOCOLS", False), XInternAtom(display, "_NET_WM_PING", False)};
+    const Atoms atoms{XInternAtom(display, "WM_PROTOCOLS", False), XInternAtom(display, "_NET_WM_PING", False),
+                      XInternAtom(display, "WM_DELETE_WINDOW", False)};
     // The answers go to the root window, to those that watch its structure.
     XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
     long serial = 0;
     while (!stopping_) {
         Ping ping{Clock::now(), {}, false};
-        sendPing(display, target, atoms, ++serial);
+        if (closeWanted_.exchange(false)) {
+            sendProtocol(display, target, atoms, atoms.deleteWindow, CurrentTime);
+            closeSent_ = true;
+        }
+        sendProtocol(display, target, atoms, atoms.ping, ++serial);
         for (;;) {
             ping.answeredAfter = Clock::now() - ping.sent;
             if (answerCame(display, atoms, serial)) {

@@ -35,11 +35,18 @@ public:
 
     std::vector<Ping> pings() const;
 
+    // Has the pinging thread send the window the frame's close request
+    // (WM_DELETE_WINDOW) once, as a click on the close box does.
+    void requestClose() { closeWanted_ = true; }
+    bool closeRequested() const { return closeSent_; }
+
 private:
     void run(void* display, unsigned long window, std::chrono::milliseconds interval);
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> closeWanted_{false};
+    std::atomic<bool> closeSent_{false};
     std::chrono::milliseconds patience_{2000};
     mutable std::mutex mutex_;
     std::vector<Ping> pings_;
