@@ -3,7 +3,8 @@
 # The Debian packages, in two lists. RUN_PACKAGES is what building and
 # running the program needs, and all that `make run` installs; TEST_PACKAGES
 # is what the tests, the package, the benchmarks and the fuzzer add.
-RUN_PACKAGES := cmake make g++ pkg-config libjpeg62-turbo-dev qt6-base-dev qt6-wayland
+# libjpeg-dev is Debian's and Ubuntu's name for libjpeg-turbo's headers.
+RUN_PACKAGES := cmake make g++ pkg-config libjpeg-dev qt6-base-dev qt6-wayland
 TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe weston \
 	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian devscripts faketime git \
@@ -61,7 +62,7 @@ run: run-deps
 	$(BUILD)/app/Quillmark
 
 screenshot: build
-	tools/screenshot.sh $(BUILD)/app/Quillmark $(BUILD)/quillmark.png
+	tools/screenshot.sh $(BUILD)/tests/app/window_screenshot $(BUILD)/quillmark.png $(BUILD)/progress.png
 
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON \

@@ -3,11 +3,13 @@
 #include "app/access_label.h"
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
+#include "app/input_blocker.h"
 #include "app/message_boxes.h"
 #include "app/display_text.h"
 #include "app/file_list_model.h"
 #include "app/picture_box.h"
 #include "app/preview_image.h"
+#include "app/rename_progress_box.h"
 #include "app/speed_button.h"
 #include "app/ui_main.h"
 #include "app/wait_cursor.h"
@@ -325,26 +327,61 @@ void TForm1::DownBttnClick()
     ListBox1->changeEntries([&] { fileList.downSelected(); });
 }
 
+// The run stays on this thread, file after file; the box lets the event
+// loop turn between them. Meanwhile the window takes no input at all, so
+// the list cannot change under the run and the program cannot end with a
+// run half done. The box goes before the report shows.
 void TForm1::renameBttnClick()
 {
     const std::string prefix = QFile::encodeName(prefixEdt->text()).toStdString();
     const std::string suffix = QFile::encodeName(suffixEdt->text()).toStdString();
     const int total = fileList.count();
     std::vector<quillmark::RenameFailure> failures;
+    int done = 0;
+    bool stopped = false;
     {
-        const WaitCursor busy;
+        RenameProgressBox progress(total, this);
+        showRenamedRows(progress);
+        const InputBlocker blocked(this, &progress);
+        const WaitCursor busy(Qt::BusyCursor);
         ListBox1->changeEntries(
-            [&] { failures = quillmark::renameAll(fileList, prefix, suffix, *fs_); });
+            [&] { failures = quillmark::renameAll(fileList, prefix, suffix, *fs_, &progress); });
+        done = progress.done();
+        stopped = progress.stopped();
     }
-    if (failures.empty())
+    if (stopped)
+        showRenameStop(failures, done, total);
+    else if (failures.empty())
         showNotice(QStringLiteral("Files renamed ! :-)"));
     else
         showRenameFailures(failures, total);
 }
 
+// The list shows the names as they are on the disk while the run goes on,
+// not only after it.
+void TForm1::showRenamedRows(RenameProgressBox& progress)
+{
+    connect(&progress, &RenameProgressBox::progressed, this, [this, shown = 0](int done) mutable {
+        ListBox1->fileListModel()->entriesRenamed(shown, done - 1);
+        shown = done;
+    });
+}
+
 void TForm1::showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total)
 {
     showWarning(bytesForDisplay(quillmark::renameFailureReport(failures, total, fileList.curDir())));
+}
+
+// A stop is the user's own wish, not a fault: a notice, unless renames or
+// syncs failed before it.
+void TForm1::showRenameStop(const std::vector<quillmark::RenameFailure>& failures, int done, int total)
+{
+    const QString text =
+        bytesForDisplay(quillmark::stoppedRunReport(failures, done, total, fileList.curDir()));
+    if (failures.empty())
+        showNotice(text);
+    else
+        showWarning(text);
 }
 
 void TForm1::About1Click()

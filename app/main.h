@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenuBar;
 class QMimeData;
 class QScrollArea;
+class RenameProgressBox;
 class SpeedButton;
 
 namespace Ui {
@@ -110,6 +111,8 @@ private:
     void fitFrameToStoredGeometry();
 
     void showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total);
+    void showRenamedRows(RenameProgressBox& progress);
+    void showRenameStop(const std::vector<quillmark::RenameFailure>& failures, int done, int total);
 
     std::unique_ptr<Ui::TForm1> ui_;
     quillmark::PosixFileSystem posixFs_;

@@ -3,9 +3,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-WaitCursor::WaitCursor()
+WaitCursor::WaitCursor(Qt::CursorShape shape)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(shape);
 }
 
 WaitCursor::~WaitCursor()

@@ -130,6 +130,27 @@ public:
     std::vector<Clock::duration> syncTimes;
 };
 
+// What the window's progress does between two files before its box is
+// due: one read of the clock, and an update every 50 ms. The run is timed
+// through it, so that its cost is part of the figure.
+class ClockedProgress : public RenameProgress {
+public:
+    bool fileDone(int) override
+    {
+        const auto now = Clock::now();
+        if (now >= nextUpdate_) {
+            ++updates;
+            nextUpdate_ = now + std::chrono::milliseconds(50);
+        }
+        return true;
+    }
+
+    int updates = 0;
+
+private:
+    Clock::time_point nextUpdate_ = Clock::now() + std::chrono::milliseconds(50);
+};
+
 // Writes out what came before, so that the side timed next starts from a
 // clean folder and a run's sync writes only the run's own renames.
 void syncUntimed(const std::string& dir)
@@ -146,7 +167,8 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// renameAll and a bare renameat2 loop over the same folder, interleaved in
+// renameAll, told of each file as the window's run is, and a bare
+// renameat2 loop over the same folder, interleaved in
 // every iteration so that both see the same disk and load; which side goes
 // first changes from pass to pass. Each pass renames all files to fresh
 // names, so no rename fails. renameAll's time holds its folder sync; the
@@ -162,6 +184,7 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
     const std::vector<std::string> runFiles(folder.paths().begin(), folder.paths().begin() + n);
     std::vector<std::string> current(folder.paths().begin() + n, folder.paths().end());
     SyncTimingFileSystem fs;
+    ClockedProgress progress;
     FileList list;
     list.addDropped(runFiles);
 
@@ -178,7 +201,7 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
     const auto timeRun = [&] {
         syncUntimed(folder.dir());
         const auto t0 = Clock::now();
-        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs).empty();
+        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, &progress).empty();
         runSeconds.push_back(secondsOf(Clock::now() - t0));
     };
     const auto timeBare = [&] {

@@ -22,12 +22,28 @@ std::string failureLine(const RenameFailure& f, const std::string& folder)
     return relativeTo(folder, f.from) + " -> " + relativeTo(folder, f.to) + ": " + f.error.message();
 }
 
-}  // namespace
+std::string filesText(long long count)
+{
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string stopLine(long long renamed, int total)
+{
+    const long long others = total - renamed;
+    return "Renaming stopped: " + std::to_string(renamed) + " of " + filesText(total) +
+           " renamed, the other " +
+           (others == 1 ? std::string("one keeps its name.") : std::to_string(others) + " keep their names.");
+}
+
+long long renamesFailed(const std::vector<RenameFailure>& failures)
+{
+    return std::count_if(failures.begin(), failures.end(), [](const auto& f) { return !isSync(f); });
+}
 
 // The syncs come first: their renames all look made, and a card pulled now
-// would lose them.
-std::string renameFailureReport(const std::vector<RenameFailure>& failures, int total,
-                                const std::string& folder, int maxLines)
+// would lose them. `headline`, when there is one, follows them.
+std::string report(const std::vector<RenameFailure>& failures, int total, const std::string& folder,
+                   int maxLines, const std::string& headline)
 {
     std::string text;
     int shown = 0;
@@ -39,17 +55,30 @@ std::string renameFailureReport(const std::vector<RenameFailure>& failures, int 
             }
     };
     addLines(true);
-    const auto renamesFailed = std::count_if(failures.begin(), failures.end(),
-                                             [](const auto& f) { return !isSync(f); });
-    if (renamesFailed > 0)
-        text += std::to_string(renamesFailed) + " of " + std::to_string(total) +
-                (total == 1 ? " file" : " files") + " could not be renamed:\n";
+    if (!headline.empty())
+        text += headline + "\n";
+    if (const auto failed = renamesFailed(failures); failed > 0)
+        text += std::to_string(failed) + " of " + filesText(total) + " could not be renamed:\n";
     addLines(false);
     if (static_cast<int>(failures.size()) > shown)
         text += "... and " + std::to_string(failures.size() - shown) + " more.\n";
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
+}
+
+}  // namespace
+
+std::string renameFailureReport(const std::vector<RenameFailure>& failures, int total,
+                                const std::string& folder, int maxLines)
+{
+    return report(failures, total, folder, maxLines, {});
+}
+
+std::string stoppedRunReport(const std::vector<RenameFailure>& failures, int done, int total,
+                             const std::string& folder, int maxLines)
+{
+    return report(failures, total, folder, maxLines, stopLine(done - renamesFailed(failures), total));
 }
 
 }  // namespace quillmark

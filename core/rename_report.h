@@ -15,4 +15,11 @@ namespace quillmark {
 std::string renameFailureReport(const std::vector<RenameFailure>& failures, int total,
                                 const std::string& folder, int maxLines = 20);
 
+// The text for a run that the user stopped after `done` of `total` files:
+// how many of them were renamed and how many keep their names, after the
+// failed syncs and before the failed renames, as renameFailureReport gives
+// them.
+std::string stoppedRunReport(const std::vector<RenameFailure>& failures, int done, int total,
+                             const std::string& folder, int maxLines = 20);
+
 }  // namespace quillmark

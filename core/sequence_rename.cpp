@@ -65,10 +65,12 @@ private:
 // so that a card pulled between the two syncs holds the file under both
 // names rather than under none.
 void renameEach(FileList& list, std::string_view prefix, std::string_view suffix,
-                FileSystem& fs, std::vector<RenameFailure>& failures, ChangedFolders& changed)
+                FileSystem& fs, std::vector<RenameFailure>& failures, ChangedFolders& changed,
+                RenameProgress* progress)
 {
     const int n = list.count();
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    while (i < n) {
         auto name = seqName(prefix, i + 1, n, suffix);
         auto from = list.fullPath(i);
         auto to = list.curDir() + name;
@@ -81,7 +83,14 @@ void renameEach(FileList& list, std::string_view prefix, std::string_view suffix
             changed.add(folderOf(from));
             list.setEntry(i, std::move(name));
         }
+        ++i;
+        if (progress && !progress->fileDone(i))
+            break;
     }
+    // setEntry cleared the marks of the entries reached; a stopped run
+    // leaves no mark either.
+    for (; i < n; ++i)
+        list.setSelected(i, false);
 }
 
 // The renames themselves were made, so the entries keep their new names
@@ -122,11 +131,14 @@ std::string seqName(std::string_view prefix, int number, int count, std::string_
 }
 
 std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
-                                     std::string_view suffix, FileSystem& fs)
+                                     std::string_view suffix, FileSystem& fs,
+                                     RenameProgress* progress)
 {
     std::vector<RenameFailure> failures;
     ChangedFolders changed;
-    renameEach(list, prefix, suffix, fs, failures, changed);
+    renameEach(list, prefix, suffix, fs, failures, changed, progress);
+    if (progress)
+        progress->syncing();
     syncEach(changed, fs, failures);
     return failures;
 }

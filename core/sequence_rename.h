@@ -28,12 +28,28 @@ struct RenameFailure {
     Step step = Step::rename;
 };
 
+// Told of a run as it goes, between one file and the next, and asked
+// whether it goes on. A run over a slow network folder lasts minutes; this
+// is where a window keeps itself alive and lets the user stop it.
+class RenameProgress {
+public:
+    virtual ~RenameProgress() = default;
+    // After each file, renamed or not, with the count of files done so far;
+    // false ends the run there, the files not yet reached untouched.
+    virtual bool fileDone(int done) = 0;
+    // Once the renames are over, stopped or not, before the folders that
+    // changed are synced.
+    virtual void syncing() {}
+};
+
 // Renames every listed file in list order to its sequence name in the list's
 // folder, never replacing a file. Entries that were renamed take their new
 // names; the others keep theirs. Every mark is cleared. Then each folder that
-// gained or lost a name is synced to the disk, once. Returns the failed
-// renames in list order, then the failed syncs.
+// gained or lost a name is synced to the disk, once, also when `progress`
+// stopped the run. Returns the failed renames in list order, then the failed
+// syncs.
 std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
-                                     std::string_view suffix, FileSystem& fs);
+                                     std::string_view suffix, FileSystem& fs,
+                                     RenameProgress* progress = nullptr);
 
 }  // namespace quillmark

@@ -4,7 +4,17 @@
 # Services stay stopped while it runs, through Debian's own switch for
 # installers (policy-rc.d answering 101), so that no daemon a package brings
 # along is left running on a developer's machine.
+#
+# Without Debian's package tools (Fedora, Arch, openSUSE...) nothing can be
+# checked or installed here: it names what the system must provide and goes
+# on, and CMake names whatever is missing.
 set -eu
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "No dpkg-query here, so the Debian packages cannot be checked. This system must provide," \
+         "under its own names (see README.md):$(printf ' %s' "$@")" >&2
+    exit 0
+fi
 
 missing=""
 for p in "$@"; do

@@ -23,6 +23,23 @@ QByteArray tailOf(const QString& path)
     return file.readAll().right(2000);
 }
 
+// pyftpdlib's own command line, its handler made to wait before each
+// command: python3 -c SCRIPT DELAY_MS ARGUMENTS...
+const char* const kSlowServer = R"(import sys, time
+import pyftpdlib.handlers as handlers
+delay = int(sys.argv[1]) / 1000
+
+class SlowHandler(handlers.FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        time.sleep(delay)
+        return super().pre_process_command(line, cmd, arg)
+
+handlers.FTPHandler = SlowHandler
+sys.argv = ["pyftpdlib"] + sys.argv[2:]
+import runpy
+runpy.run_module("pyftpdlib", run_name="__main__")
+)";
+
 struct NeededFile {
     const char* path;
     const char* package;
@@ -123,9 +140,13 @@ bool GvfsFtpFolder::startServer(const QString& servedDir, QString* error)
     server_.setProcessChannelMode(QProcess::MergedChannels);
     server_.setStandardOutputFile(log);
     server_.setStandardInputFile(QProcess::nullDevice());
-    server_.start(kPython, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
-                            QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                            QStringLiteral("0"), QStringLiteral("-w"), QStringLiteral("-d"), servedDir});
+    const QStringList options{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                              QStringLiteral("0"), QStringLiteral("-w"), QStringLiteral("-d"), servedDir};
+    const QStringList program =
+        commandDelayMs_ > 0
+            ? QStringList{QStringLiteral("-c"), QString::fromLatin1(kSlowServer), QString::number(commandDelayMs_)}
+            : QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib")};
+    server_.start(kPython, QStringList{QStringLiteral("-u")} + program + options);
     if (!server_.waitForStarted()) {
         *error = QStringLiteral("cannot start /usr/bin/python3: ") + server_.errorString();
         return false;
@@ -142,7 +163,7 @@ bool GvfsFtpFolder::startServer(const QString& servedDir, QString* error)
     if (port_ != 0)
         return true;
     const QByteArray said = tailOf(log);
-    *error = said.contains("No module named pyftpdlib")
+    *error = said.contains("No module named") && said.contains("pyftpdlib")
                  ? QStringLiteral("pyftpdlib is needed (Debian package python3-pyftpdlib)")
                  : QStringLiteral("the FTP server did not start: ") + QString::fromLocal8Bit(said);
     return false;

@@ -28,6 +28,9 @@ public:
     // folder shows at its fuse path. On failure, `error` tells which step or
     // which missing tool.
     bool start(const QString& servedDir, const QProcessEnvironment& env, QString* error);
+    // Before start(): the server waits this long before it answers each
+    // command, as a NAS over Wi-Fi does.
+    void setCommandDelayMs(int ms) { commandDelayMs_ = ms; }
     int port() const { return port_; }
     // ftp://localhost:PORT/
     QString uri() const;
@@ -51,6 +54,7 @@ private:
     QProcess server_;
     QProcessEnvironment env_;
     int port_ = 0;
+    int commandDelayMs_ = 0;
     bool mounted_ = false;
     QString fusePath_;
 };

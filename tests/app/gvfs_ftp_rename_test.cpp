@@ -109,21 +109,9 @@ private:
     GvfsFtpFolder folder_;
 };
 
-// A home and a 0700 runtime folder of their own, as a desktop session has.
 QProcessEnvironment GvfsFtpRenameTest::scratchEnvironment() const
 {
-    const QDir dir(scratch_->path());
-    dir.mkpath(QStringLiteral("home"));
-    dir.mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    // No dconf service on the bus; nothing here writes settings.
-    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-    return env;
+    return PrivateDbusSession::scratchEnvironment(scratch_->path());
 }
 
 void GvfsFtpRenameTest::initTestCase()

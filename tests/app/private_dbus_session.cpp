@@ -102,6 +102,22 @@ bool isMountPoint(const QString& path)
 
 }  // namespace
 
+QProcessEnvironment PrivateDbusSession::scratchEnvironment(const QString& dir)
+{
+    const QDir scratch(dir);
+    scratch.mkpath(QStringLiteral("home"));
+    scratch.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
+    // No dconf service on the bus; nothing here writes settings.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    return env;
+}
+
 PrivateDbusSession::~PrivateDbusSession() { stop(); }
 
 bool PrivateDbusSession::start(const QProcessEnvironment& env, QString* error)

@@ -19,6 +19,11 @@ public:
     PrivateDbusSession(const PrivateDbusSession&) = delete;
     PrivateDbusSession& operator=(const PrivateDbusSession&) = delete;
 
+    // The calling process's environment with a home and a 0700 runtime
+    // folder of their own below `dir`, as a desktop session has, and no
+    // session bus yet.
+    static QProcessEnvironment scratchEnvironment(const QString& dir);
+
     // Starts the bus with `env`, which must name XDG_RUNTIME_DIR (a 0700
     // folder of the calling user): the socket goes there, and every service
     // that the bus starts inherits that runtime folder and HOME.

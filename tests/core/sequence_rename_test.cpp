@@ -342,6 +342,117 @@ TEST(RenameAllSync, FailedSyncIsReportedAndTheListKeepsTheNewNames)
               "b -> 2.jpg: " + exists);
 }
 
+// ---- Stopping a run
+
+// Logs each report among the file system's calls, and asks to stop once
+// `stopAt` files are done.
+class StoppingProgress : public RenameProgress {
+public:
+    StoppingProgress(std::vector<std::string>& calls, int stopAt) : calls_(calls), stopAt_(stopAt) {}
+    bool fileDone(int done) override
+    {
+        calls_.push_back("done " + std::to_string(done));
+        return done < stopAt_;
+    }
+    void syncing() override { calls_.push_back("syncing"); }
+
+private:
+    std::vector<std::string>& calls_;
+    int stopAt_;
+};
+
+struct StopCase {
+    const char* name;
+    int stopAt;
+    std::set<std::string> refused;
+    std::vector<std::string> calls;
+    std::vector<std::string> entries;
+    std::string report;  // %e stands for the reason a target is refused
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class RenameAllStops : public testing::TestWithParam<StopCase> {};
+
+TEST_P(RenameAllStops, AfterTheFileBeingRenamedThenSyncsWhatChanged)
+{
+    const auto& c = GetParam();
+    FileList list;
+    list.addDropped({"/p/a", "/p/b", "/p/c", "/p/d"});
+    for (int i = 0; i < list.count(); ++i)
+        list.setSelected(i, true);
+    RecordingFileSystem fs;
+    fs.refused = c.refused;
+    StoppingProgress progress(fs.calls, c.stopAt);
+
+    const auto failures = renameAll(list, "", ".jpg", fs, &progress);
+
+    EXPECT_EQ(fs.calls, c.calls);
+    std::vector<std::string> entries;
+    for (int i = 0; i < list.count(); ++i) {
+        entries.push_back(list.entry(i));
+        EXPECT_FALSE(list.isSelected(i)) << i;
+    }
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(failures.size(), c.refused.size());
+    std::string report = c.report;
+    if (const auto at = report.find("%e"); at != std::string::npos)
+        report.replace(at, 2, std::make_error_code(std::errc::file_exists).message());
+    EXPECT_EQ(stoppedRunReport(failures, c.stopAt, list.count(), list.curDir()), report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RenameAllStops, testing::Values(
+    StopCase{"afterTheFirstFile", 1, {},
+             {"rename /p/1.jpg", "done 1", "syncing", "sync /p/"},
+             {"1.jpg", "b", "c", "d"},
+             "Renaming stopped: 1 of 4 files renamed, the other 3 keep their names."},
+    StopCase{"beforeTheLastFile", 3, {},
+             {"rename /p/1.jpg", "done 1", "rename /p/2.jpg", "done 2", "rename /p/3.jpg", "done 3",
+              "syncing", "sync /p/"},
+             {"1.jpg", "2.jpg", "3.jpg", "d"},
+             "Renaming stopped: 3 of 4 files renamed, the other one keeps its name."},
+    // A failure before the stop is listed, and its file counted among
+    // those that keep their names.
+    StopCase{"afterAFailedRename", 2, {"/p/1.jpg"},
+             {"rename /p/1.jpg", "done 1", "rename /p/2.jpg", "done 2", "syncing", "sync /p/"},
+             {"a", "2.jpg", "c", "d"},
+             "Renaming stopped: 1 of 4 files renamed, the other 3 keep their names.\n"
+             "1 of 4 files could not be renamed:\n"
+             "a -> 1.jpg: %e"},
+    // Nothing was renamed: nothing to sync.
+    StopCase{"afterARenameThatFailed", 1, {"/p/1.jpg"},
+             {"rename /p/1.jpg", "done 1", "syncing"},
+             {"a", "b", "c", "d"},
+             "Renaming stopped: 0 of 4 files renamed, the other 4 keep their names.\n"
+             "1 of 4 files could not be renamed:\n"
+             "a -> 1.jpg: %e"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenameAllProgress, ToldOfEveryFileWhenNotStopped)
+{
+    FileList list;
+    list.addDropped({"/p/a", "/p/b", "/p/c"});
+    RecordingFileSystem fs;
+    StoppingProgress progress(fs.calls, 99);
+    EXPECT_TRUE(renameAll(list, "", "", fs, &progress).empty());
+    EXPECT_EQ(fs.calls, (std::vector<std::string>{"rename /p/1", "done 1", "rename /p/2", "done 2",
+                                                  "rename /p/3", "done 3", "syncing", "sync /p/"}));
+}
+
+TEST(RenameAllProgress, FailedSyncAfterAStopComesFirstInTheReport)
+{
+    FileList list;
+    list.addDropped({"/p/a", "/p/b", "/p/c"});
+    RecordingFileSystem fs;
+    fs.syncErrors["/p/"] = std::make_error_code(std::errc::io_error);
+    StoppingProgress progress(fs.calls, 2);
+    const auto failures = renameAll(list, "", "", fs, &progress);
+    EXPECT_EQ(stoppedRunReport(failures, 2, 3, "/p/"),
+              "New names in /p/ may not be on the disk: " +
+                  std::make_error_code(std::errc::io_error).message() + "\n"
+              "Renaming stopped: 2 of 3 files renamed, the other one keeps its name.");
+}
+
 // Each rename system call and each folder fsync of a run on the real disk,
 // the synced folder known by its inode and the flags of its descriptor.
 class SyscallLog : public PosixFileSystem {

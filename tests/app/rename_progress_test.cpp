@@ -1,0 +1,386 @@
+// A rename run that lasts: the box that shows its progress, the window that
+// takes no input meanwhile, and Stop. The disk is a fake whose renames each
+// take 5 ms, as on a network folder.
+
+#include "app/bitmap_button.h"
+#include "app/file_list_view.h"
+#include "app/main.h"
+#include "app/message_boxes.h"
+#include "app/quillmark_application.h"
+#include "app/rename_progress_box.h"
+#include "core/file_system.h"
+#include "tests/app/message_box_catcher.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Entries = std::vector<std::string>;
+
+namespace {
+
+const std::string kFolder = "/photos/";
+
+// Names in a set, renames that take their time and never replace a name.
+class SlowDisk : public quillmark::FileSystem {
+public:
+    std::error_code rename(const std::string& from, const std::string& to) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++renames;
+        if (duringRename)
+            duringRename();
+        if (!names.contains(from))
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        if (names.contains(to))
+            return std::make_error_code(std::errc::file_exists);
+        names.erase(from);
+        names.insert(to);
+        return {};
+    }
+    std::unique_ptr<quillmark::FileReader> openFile(const std::string&) override { return nullptr; }
+    std::error_code syncFolder(const std::string& folder) override
+    {
+        synced.push_back(folder);
+        if (duringSync)
+            duringSync();
+        return {};
+    }
+
+    std::set<std::string> names;
+    int renames = 0;
+    std::vector<std::string> synced;
+    std::function<void()> duringRename;
+    std::function<void()> duringSync;
+};
+
+std::string photoName(int i) { return "IMG_" + std::to_string(1000 + i) + ".JPG"; }
+
+QByteArray uriListOf(const std::vector<std::string>& names)
+{
+    QByteArray list;
+    for (const auto& name : names)
+        list += "file://" + QByteArray::fromStdString(kFolder + name) + "\r\n";
+    return list;
+}
+
+// What the box showed at one turn of the event loop during the run.
+struct Sight {
+    QString title, label, stopText;
+    int value = 0, maximum = 0;
+    bool windowModal = false;
+    QPoint offsetFromTheWindow;
+};
+
+// A window over the fake disk with `n` photos listed, and every box it
+// opens answered and kept.
+struct Window {
+    SlowDisk disk;
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
+    MessageBoxCatcher boxes;
+    // Called at each turn of the event loop while the run's box shows.
+    std::function<void(RenameProgressBox&)> whileShown;
+    std::vector<Sight> sights;
+    QTimer ticker;
+
+    explicit Window(int n)
+    {
+        Form1 = form.get();
+        form->setFileSystem(disk);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Entries names;
+        for (int i = 0; i < n; ++i) {
+            names.push_back(photoName(i));
+            disk.names.insert(kFolder + names.back());
+        }
+        QVERIFY(drop(uriListOf(names)));
+        QCOMPARE(form->fileList.count(), n);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { look(); });
+        ticker.start(10);
+    }
+    ~Window() { Form1 = nullptr; }
+
+    RenameProgressBox* box() const { return form->findChild<RenameProgressBox*>(); }
+
+    void look()
+    {
+        RenameProgressBox* shown = box();
+        if (!shown || !shown->isVisible())
+            return;
+        Sight sight;
+        sight.title = shown->windowTitle();
+        sight.label = shown->labelText();
+        sight.value = shown->value();
+        sight.maximum = shown->maximum();
+        sight.windowModal = shown->windowModality() == Qt::WindowModal;
+        if (auto* stop = shown->findChild<QPushButton*>())
+            sight.stopText = stop->text();
+        sight.offsetFromTheWindow = shown->frameGeometry().center() - form->frameGeometry().center();
+        sights.push_back(sight);
+        if (whileShown)
+            whileShown(*shown);
+    }
+
+    bool drop(const QByteArray& uriList) const
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), uriList);
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        return dropped.isAccepted();
+    }
+
+    Entries entries() const
+    {
+        Entries result;
+        for (int i = 0; i < form->fileList.count(); ++i)
+            result.push_back(form->fileList.entry(i));
+        return result;
+    }
+    std::set<std::string> listedPaths() const
+    {
+        std::set<std::string> paths;
+        for (int i = 0; i < form->fileList.count(); ++i)
+            paths.insert(form->fileList.fullPath(i));
+        return paths;
+    }
+    QString shownName(int row) const
+    {
+        return form->ListBox1->model()->index(row, 0).data().toString();
+    }
+};
+
+using Action = std::function<void(Window&)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class RenameProgressTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void longRunShowsTheBoxWithItsCountsAndAdvances();
+    void inputDuringTheRunChangesNothing_data();
+    void inputDuringTheRunChangesNothing();
+    void stopKeepsTheListTrueToTheDisk_data();
+    void stopKeepsTheListTrueToTheDisk();
+    void shortRunShowsNoBox();
+};
+
+void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
+{
+    Window w(400);
+    // Qt keeps a box on the screen, and the offscreen screen is smaller
+    // than the window's stored size.
+    w.form->setGeometry(QRect(QPoint(20, 20), w.form->screen()->availableGeometry().size() * 3 / 4));
+    int doneWhenFirstShown = -1;
+    // The rows of the files renamed so far are redrawn as the run goes.
+    QList<int> lastRowsChanged;
+    QObject::connect(w.form->ListBox1->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex&, const QModelIndex& last) { lastRowsChanged << last.row(); });
+    w.whileShown = [&](RenameProgressBox& box) {
+        if (doneWhenFirstShown < 0)
+            doneWhenFirstShown = box.done();
+        if (!lastRowsChanged.isEmpty())
+            QCOMPARE(lastRowsChanged.last(), box.done() - 1);
+    };
+    w.form->renameBttn->click();
+    QVERIFY2(lastRowsChanged.size() >= 5,
+             qPrintable(QStringLiteral("rows redrawn %1 times").arg(lastRowsChanged.size())));
+
+    QCOMPARE(w.disk.renames, 400);
+    QVERIFY2(!w.sights.empty(), "no box showed during a run of 2 s");
+    QCOMPARE(w.box(), nullptr);  // gone with the run
+    // It shows within about a second, which at 5 ms a file is 200 files.
+    QVERIFY2(doneWhenFirstShown >= 0 && doneWhenFirstShown < 200,
+             qPrintable(QStringLiteral("shown after %1 files").arg(doneWhenFirstShown)));
+    QCOMPARE(RenameProgressBox::showAfterMs, 1000);
+
+    QList<int> values;
+    for (const auto& sight : w.sights) {
+        QCOMPARE(sight.title, applicationTitle());
+        QVERIFY(sight.windowModal);
+        QCOMPARE(sight.stopText, QStringLiteral("Stop"));
+        QCOMPARE(sight.maximum, 400);
+        // Where the platform draws no frames, Qt allows for a frame of its
+        // own guess, 10 x 40 pixels, when it centres a box on its window.
+        const QPoint off = sight.offsetFromTheWindow;
+        QVERIFY2(std::abs(off.x()) <= 5 && std::abs(off.y()) <= 20,
+                 qPrintable(QStringLiteral("%1, %2 px off the window's centre").arg(off.x()).arg(off.y())));
+        if (sight.label != RenameProgressBox::syncText())
+            QCOMPARE(sight.label, QStringLiteral("Renaming %1 of 400 files\u2026").arg(sight.value));
+        if (values.isEmpty() || values.last() != sight.value)
+            values << sight.value;
+    }
+    QVERIFY2(values.size() >= 5, qPrintable(QStringLiteral("the bar moved %1 times").arg(values.size())));
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(RenameProgressBox::countText(340, 2000), QStringLiteral("Renaming 340 of 2000 files\u2026"));
+
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text, QStringLiteral("Files renamed ! :-)"));
+    QCOMPARE(w.shownName(399), QStringLiteral("400.jpeg"));
+}
+
+void RenameProgressTest::inputDuringTheRunChangesNothing_data()
+{
+    QTest::addColumn<Action>("action");
+    // Straight to the widgets, as no modal box would stop them, and through
+    // the window system as the desktop sends them.
+    QTest::newRow("a drop") << Action([](Window& w) {
+        w.drop(uriListOf({"IMG_9999.JPG"}));
+    });
+    QTest::newRow("a key in the list") << Action([](Window& w) {
+        QTest::keyClick(w.form->ListBox1, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(w.form->ListBox1, Qt::Key_I);
+    });
+    QTest::newRow("a key in the list, through the window system") << Action([](Window& w) {
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_Down, Qt::ShiftModifier);
+    });
+    QTest::newRow("a click on Rename") << Action([](Window& w) {
+        QTest::mouseClick(w.form->renameBttn, Qt::LeftButton);
+    });
+    QTest::newRow("a click on Rename, through the window system") << Action([](Window& w) {
+        const QPoint at = w.form->renameBttn->mapTo(w.form.get(), w.form->renameBttn->rect().center());
+        QTest::mouseClick(w.form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    QTest::newRow("Enter in the list") << Action([](Window& w) {
+        QTest::keyClick(w.form->ListBox1, Qt::Key_Return);
+    });
+    QTest::newRow("Alt+F, through the window system") << Action([](Window& w) {
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    });
+    QTest::newRow("the frame's close request") << Action([](Window& w) {
+        QCloseEvent close;
+        QApplication::sendEvent(w.form->windowHandle(), &close);
+    });
+}
+
+void RenameProgressTest::inputDuringTheRunChangesNothing()
+{
+    QFETCH(Action, action);
+    Window w(400);
+    w.form->fileList.setCaret(5);
+    bool acted = false;
+    w.whileShown = [&](RenameProgressBox& box) {
+        if (!acted && box.done() > 0) {
+            acted = true;
+            action(w);
+        }
+    };
+    w.form->renameBttn->click();
+
+    QVERIFY(acted);
+    // One whole run, and only one.
+    QCOMPARE(w.disk.renames, 400);
+    QCOMPARE(w.form->fileList.count(), 400);
+    QCOMPARE(w.form->fileList.caret(), 5);
+    QCOMPARE(w.form->fileList.entry(0), std::string("001.jpeg"));
+    QCOMPARE(w.form->fileList.entry(399), std::string("400.jpeg"));
+    QCOMPARE(w.listedPaths(), w.disk.names);
+    QVERIFY(w.form->isVisible());
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text, QStringLiteral("Files renamed ! :-)"));
+
+    // The window takes input again.
+    QTest::keyClick(w.form->ListBox1, Qt::Key_Down);
+    QCOMPARE(w.form->fileList.caret(), 6);
+}
+
+void RenameProgressTest::stopKeepsTheListTrueToTheDisk_data()
+{
+    QTest::addColumn<Action>("stop");
+    QTest::newRow("Stop") << Action([](Window& w) {
+        QTest::mouseClick(w.box()->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    QTest::newRow("Esc") << Action([](Window& w) { QTest::keyClick(w.box(), Qt::Key_Escape); });
+    QTest::newRow("the box's close box") << Action([](Window& w) {
+        QCloseEvent close;
+        QApplication::sendEvent(w.box()->windowHandle(), &close);
+    });
+}
+
+void RenameProgressTest::stopKeepsTheListTrueToTheDisk()
+{
+    QFETCH(Action, stop);
+    Window w(400);
+    int doneAtStop = -1;
+    w.whileShown = [&](RenameProgressBox& box) {
+        if (doneAtStop < 0 && box.done() >= 50) {
+            doneAtStop = box.done();
+            stop(w);
+        }
+    };
+    QString labelWhileSyncing;
+    bool boxWhileSyncing = false;
+    w.disk.duringSync = [&] {
+        boxWhileSyncing = w.box() && w.box()->isVisible();
+        labelWhileSyncing = w.box() ? w.box()->labelText() : QString();
+    };
+    w.form->renameBttn->click();
+
+    // The file being renamed when Stop came is the last.
+    QVERIFY(doneAtStop > 0);
+    QCOMPARE(w.disk.renames, doneAtStop);
+    Entries expected;
+    for (int i = 0; i < 400; ++i)
+        expected.push_back(i < doneAtStop ? quillmark::seqName("", i + 1, 400, ".jpeg") : photoName(i));
+    QCOMPARE(w.entries(), expected);
+    QCOMPARE(w.listedPaths(), w.disk.names);
+    QCOMPARE(w.shownName(doneAtStop - 1), QString::fromStdString(expected[doneAtStop - 1]));
+    QCOMPARE(w.shownName(doneAtStop), QString::fromStdString(expected[doneAtStop]));
+    QCOMPARE(w.disk.synced, std::vector<std::string>{kFolder});
+    QVERIFY(boxWhileSyncing);
+    QCOMPARE(labelWhileSyncing, RenameProgressBox::syncText());
+
+    QCOMPARE(w.boxes.seen().size(), 1);
+    const auto& report = w.boxes.seen().first();
+    QCOMPARE(report.text, QStringLiteral("Renaming stopped: %1 of 400 files renamed, the other %2 keep their names.")
+                              .arg(doneAtStop)
+                              .arg(400 - doneAtStop));
+    QCOMPARE(report.icon, QMessageBox::NoIcon);
+    QCOMPARE(report.title, applicationTitle());
+    QCOMPARE(w.box(), nullptr);
+}
+
+void RenameProgressTest::shortRunShowsNoBox()
+{
+    Window w(3);
+    bool boxSeen = false;
+    w.disk.duringRename = [&] { boxSeen |= w.box() && w.box()->isVisible(); };
+    w.form->renameBttn->click();
+
+    QVERIFY(!boxSeen);
+    QVERIFY(w.sights.empty());
+    QCOMPARE(w.entries(), (Entries{"1.jpeg", "2.jpeg", "3.jpeg"}));
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text, QStringLiteral("Files renamed ! :-)"));
+}
+
+int main(int argc, char** argv)
+{
+    QuillmarkApplication application(argc, argv);
+    RenameProgressTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "rename_progress_test.moc"
