@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/app/ftp_server.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -28,7 +30,7 @@ public:
     // folder shows at its fuse path. On failure, `error` tells which step or
     // which missing tool.
     bool start(const QString& servedDir, const QProcessEnvironment& env, QString* error);
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
     // ftp://localhost:PORT/
     QString uri() const;
     // The mounted folder's local path, as gvfs tells it; no trailing '/'.
@@ -39,18 +41,14 @@ public:
 
 private:
     bool checkTools(QString* error) const;
-    bool startServer(const QString& servedDir, QString* error);
     bool mount(QString* error);
     bool waitForFusePath(QString* error);
     QString localPathFromGio();
     bool runGio(const QStringList& args, int timeoutMs, QByteArray* output);
     void unmount();
-    void stopServer();
 
-    std::unique_ptr<QTemporaryDir> logDir_;
-    QProcess server_;
+    FtpServer server_;
     QProcessEnvironment env_;
-    int port_ = 0;
     bool mounted_ = false;
     QString fusePath_;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/local_path_resolver.h"
+
+// KDE's kio-fuse, over the session bus: it mounts a URL that KIO can reach
+// under $XDG_RUNTIME_DIR/kio-fuse-XXXXXX and answers with the local path.
+// The password, if any, is KDE's password server's affair.
+class KioFuseResolver : public LocalPathResolver {
+public:
+    static constexpr int defaultTimeoutMs = 5000;
+
+    explicit KioFuseResolver(int timeoutMs = defaultTimeoutMs) : timeoutMs_(timeoutMs) {}
+
+    std::vector<Answer> makeLocal(const std::vector<std::string>& urls) override;
+
+private:
+    int timeoutMs_;
+};
