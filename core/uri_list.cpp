@@ -171,10 +171,10 @@ std::vector<UriListItem> readUriList(std::string_view raw, std::string_view loca
 
 std::string withoutPassword(std::string_view url)
 {
-    const auto colon = schemeLength(url);
-    if (colon == 0 || url.substr(colon, 3) != "://")
+    const auto scheme = schemeLength(url);
+    if (scheme == 0 || url.substr(scheme, 2) != "//")
         return std::string(url);
-    const auto hostStart = colon + 3;
+    const auto hostStart = scheme + 2;
     const auto authorityEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
     const auto authority = url.substr(hostStart, authorityEnd - hostStart);
     const auto at = authority.rfind('@');
