@@ -183,6 +183,8 @@ void KioFuseDropTest::cleanupTestCase()
     server_.stop();
     kioFuse_.stop();
     session_.stop();
+    if (!session_.killedAtStop().isEmpty())
+        qInfo("ended with the bus: %s", qPrintable(session_.killedAtStop().join(QStringLiteral(", "))));
     const QString runtime = scratch_->filePath(QStringLiteral("runtime"));
     QVERIFY2(QDir(runtime).entryList({QStringLiteral("kio-fuse-*")}, QDir::Dirs).isEmpty(),
              "kio-fuse left its mount folder");
@@ -263,12 +265,15 @@ void KioFuseDropTest::dropFromAnFtpFolderThenRename()
     QFETCH(Files, after);
 
     writeFiles(served(), before);
+    qInfo("uri-list: %s", withPort(uriList).replace("\r\n", "\\r\\n").constData());
     MessageBoxCatcher boxes;
     TForm1 form;
     Form1 = &form;
     form.show();
     QVERIFY(dropOn(form, withPort(uriList)));
     QCOMPARE(entriesOf(form), dropped);
+    for (int i = 0; i < form.fileList.count(); ++i)
+        qInfo("kio-fuse path: %s", form.fileList.fullPath(i).c_str());
     const QByteArray folder = mountedFolder();
     QCOMPARE(QByteArray::fromStdString(form.fileList.curDir()), folder);
     QCOMPARE(form.infoLbl->text(), bytesForDisplay(folder.toStdString()));
