@@ -51,6 +51,18 @@ bool isRunning(qint64 pid)
     return close > 0 && line.mid(close + 2, 1) != "Z";
 }
 
+void endProcess(qint64 pid)
+{
+    if (!isRunning(pid))
+        return;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!pollUntil([&] { return !isRunning(pid); }, 10000)) {
+        qWarning("process %lld did not end; killing it", pid);
+        ::kill(pid_t(pid), SIGKILL);
+        pollUntil([&] { return !isRunning(pid); }, 2000);
+    }
+}
+
 bool isMountPoint(const QString& path)
 {
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
@@ -125,17 +137,24 @@ QStringList KioFuseService::mountFolders() const
     return folders;
 }
 
-// kio-fuse unmounts its folder and removes it when it is asked to end.
+// kio-fuse unmounts its folder and removes it when it is asked to end. KIO's
+// workers ask KDE's password server (kiod5), which starts the wallet: they
+// are asked to end too, rather than left for the bus's end to kill.
 void KioFuseService::stop()
 {
-    if (pid_ > 0 && isRunning(pid_)) {
-        ::kill(pid_t(pid_), SIGTERM);
-        if (!pollUntil([&] { return !isRunning(pid_); }, 10000)) {
-            qWarning("kio-fuse (%lld) did not end; killing it", pid_);
-            ::kill(pid_t(pid_), SIGKILL);
-            pollUntil([&] { return !isRunning(pid_); }, 2000);
+    QList<qint64> pids;
+    if (!connection_.isEmpty()) {
+        QDBusConnection bus(connection_);
+        for (const char* helper : {"org.kde.kiod5", "org.kde.kwalletd5"}) {
+            const QDBusReply<uint> pid = bus.interface()->servicePid(QString::fromLatin1(helper));
+            if (pid.isValid() && pid.value() > 0)
+                pids << pid.value();
         }
     }
+    if (pid_ > 0)
+        pids.prepend(pid_);
+    for (const qint64 pid : pids)
+        endProcess(pid);
     pid_ = 0;
     if (!env_.isEmpty())
         unmountLeftovers();

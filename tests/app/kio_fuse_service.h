@@ -22,7 +22,8 @@ public:
     bool start(const QProcessEnvironment& env, QString* error);
     // The folders that kio-fuse mounts, as local paths.
     QStringList mountFolders() const;
-    // Ends kio-fuse, then unmounts whatever mount it left.
+    // Ends kio-fuse and the KIO helpers it brought onto the bus, then
+    // unmounts whatever mount it left.
     void stop();
 
 private:
