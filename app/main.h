@@ -15,7 +15,6 @@
 class AccessLabel;
 class BitmapButton;
 class FileListView;
-class LocalPathResolver;
 class PictureBox;
 class QAbstractButton;
 class QAction;
