@@ -9,6 +9,7 @@
 #include "app/display_text.h"
 #include "app/main.h"
 #include "app/quillmark_application.h"
+#include "core/file_system.h"
 #include "tests/app/ftp_server.h"
 #include "tests/app/fuse_device.h"
 #include "tests/app/kio_fuse_service.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -104,6 +106,13 @@ bool dropOn(TForm1& form, const QByteArray& uriList)
     return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
 }
 
+// As a system whose kernel or FUSE library refuses RENAME_NOREPLACE would
+// be: the rename falls back to a hard link, which kio-fuse cannot make.
+class NoFlagFileSystem : public quillmark::PosixFileSystem {
+protected:
+    int renameNoReplace(const char*, const char*) override { return EINVAL; }
+};
+
 Names entriesOf(const TForm1& form)
 {
     Names names;
@@ -127,6 +136,8 @@ private slots:
     void cleanup();
     void dropFromAnFtpFolderThenRename_data();
     void dropFromAnFtpFolderThenRename();
+    void renameWithoutTheFlagReplacesNothing_data();
+    void renameWithoutTheFlagReplacesNothing();
     void dropOfNothingUsableSaysSo();
 
 private:
@@ -290,6 +301,49 @@ void KioFuseDropTest::dropFromAnFtpFolderThenRename()
     QCOMPARE(entriesOf(form), renamed);
     const Files actual = filesIn(served());
     QVERIFY2(actual == after, "served folder holds " + describe(actual) + "instead of " + describe(after));
+    Form1 = nullptr;
+}
+
+void KioFuseDropTest::renameWithoutTheFlagReplacesNothing_data()
+{
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<QString>("report");
+
+    const auto reason = [](std::errc e) { return QString::fromStdString(std::make_error_code(e).message()); };
+    QTest::newRow("to free names")
+        << Files{{"IMG_0001.jpg", "1"}}
+        << QStringLiteral("1 of 1 file could not be renamed:\nIMG_0001.jpg -> trip-1.jpg: ") +
+               reason(std::errc::operation_not_permitted);
+    QTest::newRow("onto a name taken on the server")
+        << Files{{"IMG_0001.jpg", "1"}, {"trip-1.jpg", "OLD"}}
+        << QStringLiteral("1 of 1 file could not be renamed:\nIMG_0001.jpg -> trip-1.jpg: ") +
+               reason(std::errc::file_exists);
+}
+
+// Seen on kio-fuse: link() fails, and a plain rename() replaces what it
+// lands on. Without RENAME_NOREPLACE the run takes neither way: every file
+// keeps its name and is reported.
+void KioFuseDropTest::renameWithoutTheFlagReplacesNothing()
+{
+    QFETCH(Files, before);
+    QFETCH(QString, report);
+
+    writeFiles(served(), before);
+    MessageBoxCatcher boxes;
+    NoFlagFileSystem fs;
+    TForm1 form;
+    Form1 = &form;
+    form.setFileSystem(fs);
+    form.show();
+    QVERIFY(dropOn(form, withPort("ftp://127.0.0.1:PORT/IMG_0001.jpg\r\n")));
+    QCOMPARE(entriesOf(form), Names{"IMG_0001.jpg"});
+    form.prefixEdt->setText(QStringLiteral("trip-"));
+    form.suffixEdt->setText(QStringLiteral(".jpg"));
+    form.renameBttn->click();
+    QTRY_COMPARE(boxes.seen().size(), 1);
+    QCOMPARE(boxes.seen().first().text, report);
+    QCOMPARE(entriesOf(form), Names{"IMG_0001.jpg"});
+    QCOMPARE(filesIn(served()), before);
     Form1 = nullptr;
 }
 
