@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
-#include <QList>
 #include <QString>
 
 namespace {
@@ -36,10 +35,25 @@ std::string failureOf(const QDBusError& error, const std::string& url, int timeo
     return afterUrl == std::string::npos ? message : message.substr(afterUrl + url.size() + 2);
 }
 
+bool meansNoService(const QDBusError& error)
+{
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+    case QDBusError::Disconnected:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
-// All calls go out at once, so that a hung service costs one timeout for
-// the whole drop, not one for each URL.
+// A few calls are out at a time, each with its own timeout from when it
+// went: a large drop from a slow share takes as long as it takes, while a
+// hung service costs one timeout, after which nothing more is asked.
 std::vector<LocalPathResolver::Answer> KioFuseResolver::makeLocal(const std::vector<std::string>& urls)
 {
     std::vector<Answer> answers(urls.size());
@@ -52,25 +66,38 @@ std::vector<LocalPathResolver::Answer> KioFuseResolver::makeLocal(const std::vec
         return answers;
     }
     const WaitCursor busy;
-    QList<QDBusPendingCall> calls;
-    for (const auto& url : urls) {
+    std::vector<QDBusPendingCall> calls;
+    calls.reserve(urls.size());
+    const auto send = [&] {
+        const std::string& url = urls[calls.size()];
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kInterface, QStringLiteral("mountUrl"));
         // The caller escapes every byte that is not printable ASCII.
         call << QString::fromLatin1(url.data(), static_cast<qsizetype>(url.size()));
-        calls.append(bus.asyncCall(call, timeoutMs_));
-    }
+        calls.push_back(bus.asyncCall(call, timeoutMs_));
+    };
+    while (calls.size() < urls.size() && calls.size() < callsAtOnce)
+        send();
+
+    std::string noService;
     for (std::size_t k = 0; k < urls.size(); ++k) {
-        QDBusPendingReply<QString> reply = calls[static_cast<qsizetype>(k)];
+        if (k >= calls.size()) {
+            answers[k].failure = noService;
+            continue;
+        }
+        QDBusPendingReply<QString> reply = calls[k];
         reply.waitForFinished();
         if (reply.isError()) {
             answers[k].failure = failureOf(reply.error(), urls[k], timeoutMs_);
+            if (meansNoService(reply.error()) && noService.empty())
+                noService = answers[k].failure;
         } else {
             // D-Bus strings are UTF-8; the name's bytes are those bytes.
-            const QByteArray path = reply.value().toUtf8();
-            answers[k].path = path.toStdString();
+            answers[k].path = reply.value().toUtf8().toStdString();
             if (answers[k].path.empty())
                 answers[k].failure = "kio-fuse gave no path";
         }
+        if (noService.empty() && calls.size() < urls.size())
+            send();
     }
     return answers;
 }

@@ -5,7 +5,7 @@ names: org.kde.KIOFuse answers mountUrl as kio-fuse does, by the URL:
   ".../slow..."     answers after 300 ms, after the others,
   ".../hang..."     never answers,
   anything else     gives /fake-kio-fuse/ + the URL's host and decoded path.
-Prints "ready" once it holds the name."""
+Prints "ready" once it holds the name, then "asked URL" for each call."""
 
 import sys
 import urllib.parse
@@ -26,6 +26,7 @@ def local_path(url):
 
 def on_call(connection, sender, path, interface, method, params, invocation):
     url = params.unpack()[0]
+    print("asked", url, flush=True)
     if "missing" in url:
         invocation.return_dbus_error("org.kde.KIOFuse.VFS.Error.CannotMount",
                                      "KIOFuse failed to mount %s: No such file or directory" % url)
