@@ -6,6 +6,7 @@
 #include "app/input_blocker.h"
 #include "app/message_boxes.h"
 #include "app/display_text.h"
+#include "app/drop_intake.h"
 #include "app/file_list_model.h"
 #include "app/picture_box.h"
 #include "app/preview_image.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 TForm1* Form1 = nullptr;
 
@@ -210,15 +212,14 @@ void TForm1::fitFrameToStoredGeometry()
     move(storedGeometry.topLeft());
 }
 
-std::vector<std::string> TForm1::droppedPaths(const QMimeData& data)
-{
-    // The raw list, not QMimeData::urls(): QUrl loses names that are not
-    // UTF-8 and cuts names at an unescaped '#'.
-    const QByteArray raw = data.data(QStringLiteral("text/uri-list"));
-    return quillmark::parseUriList(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())));
-}
-
 namespace {
+
+// The raw list, not QMimeData::urls(): QUrl loses names that are not UTF-8
+// and cuts names at an unescaped '#'.
+std::string uriListOf(const QMimeData& data)
+{
+    return data.data(QStringLiteral("text/uri-list")).toStdString();
+}
 
 // The window carries out no action on what is dropped: it only reads the
 // list. The answer is for the source alone, and a source that offers no copy
@@ -235,9 +236,11 @@ void takeDrag(QDropEvent& event)
 
 }  // namespace
 
+// Any URL may come to something listed, so any is let in; what cannot be
+// listed is told at the drop.
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedPaths(*event->mimeData()).empty())
+    if (!quillmark::readUriList(uriListOf(*event->mimeData()), {}).empty())
         takeDrag(*event);
 }
 
@@ -249,7 +252,14 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event)
 void TForm1::dropEvent(QDropEvent* event)
 {
     takeDrag(*event);
-    FilesDropped(droppedPaths(*event->mimeData()));
+    const DropIntake intake(*resolver_, quillmark::thisHostName());
+    const DropIntake::Outcome outcome = intake.take(uriListOf(*event->mimeData()));
+    FilesDropped(outcome.paths);
+    if (outcome.leftOut.empty())
+        return;
+    // The source waits for the drop to end, so the error box comes after.
+    QMetaObject::invokeMethod(
+        this, [report = outcome.report()] { throw std::runtime_error(report); }, Qt::QueuedConnection);
 }
 
 void TForm1::FormCreate()

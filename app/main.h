@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kio_fuse_resolver.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/sequence_rename.h"
@@ -74,11 +75,10 @@ public:
     // Shows the picture of entry i in Image1, fitted into the preview box.
     void showPreview(int i);
 
-    // The local paths a drag offers, as bytes, in the order it lists them.
-    static std::vector<std::string> droppedPaths(const QMimeData& data);
-
     // Every disk access goes through this; tests put faults in its way.
     void setFileSystem(quillmark::FileSystem& fs) { fs_ = &fs; }
+    // What makes dropped URLs of network folders local; tests put a fake.
+    void setLocalPathResolver(LocalPathResolver& resolver) { resolver_ = &resolver; }
 
 private slots:
     void FormCreate();
@@ -117,6 +117,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     quillmark::PosixFileSystem posixFs_;
     quillmark::FileSystem* fs_ = &posixFs_;
+    KioFuseResolver kioFuse_;
+    LocalPathResolver* resolver_ = &kioFuse_;
     int displayDepth_ = 24;
     QScrollArea* scrollBox_ = nullptr;
     QWidget* clientArea_ = nullptr;

@@ -80,6 +80,55 @@ std::string_view filePathPart(std::string_view url, std::string_view localHost)
     return url.starts_with('/') ? url : std::string_view{};
 }
 
+// The length of the scheme with its ':' (RFC 3986: a letter, then letters,
+// digits, '+', '-' or '.'); 0 when the text does not start with one.
+std::size_t schemeLength(std::string_view text)
+{
+    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    if (text.empty() || !isAlpha(text.front()))
+        return 0;
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == ':')
+            return k + 1;
+        if (!isAlpha(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return 0;
+    }
+    return 0;
+}
+
+bool isFileOfOtherHost(std::string_view url, std::string_view localHost)
+{
+    if (!startsWithNoCase(url, "file://"))
+        return false;
+    url.remove_prefix(7);
+    const auto host = url.substr(0, url.find('/'));
+    return !isLocalHost(host, localHost);
+}
+
+UriListItem readItem(std::string_view line, std::string_view localHost)
+{
+    UriListItem item{UriListItem::Kind::noFile, std::string(line), {}};
+    if (startsWithNoCase(line, "file:")) {
+        if (isFileOfOtherHost(line, localHost)) {
+            item.kind = UriListItem::Kind::fileOfOtherHost;
+            return item;
+        }
+        const auto escaped = filePathPart(line, localHost);
+        // An escaped NUL would cut the path short in every system call and
+        // so name another file.
+        auto path = percentDecode(escaped);
+        if (!escaped.empty() && path.find('\0') == std::string::npos) {
+            item.kind = UriListItem::Kind::localPath;
+            item.path = std::move(path);
+        }
+        return item;
+    }
+    if (schemeLength(line) > 0)
+        item.kind = UriListItem::Kind::otherUrl;
+    return item;
+}
+
 }  // namespace
 
 std::string thisHostName()
@@ -100,6 +149,15 @@ std::vector<std::string> parseUriList(std::string_view raw)
 std::vector<std::string> parseUriList(std::string_view raw, std::string_view localHost)
 {
     std::vector<std::string> paths;
+    for (auto& item : readUriList(raw, localHost))
+        if (item.kind == UriListItem::Kind::localPath)
+            paths.push_back(std::move(item.path));
+    return paths;
+}
+
+std::vector<UriListItem> readUriList(std::string_view raw, std::string_view localHost)
+{
+    std::vector<UriListItem> items;
     while (!raw.empty()) {
         const auto end = raw.find('\n');
         auto line = raw.substr(0, end);
@@ -109,16 +167,26 @@ std::vector<std::string> parseUriList(std::string_view raw, std::string_view loc
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        const auto escaped = filePathPart(line, localHost);
-        if (escaped.empty())
-            continue;
-        // An escaped NUL would cut the path short in every system call and
-        // so name another file.
-        auto path = percentDecode(escaped);
-        if (path.find('\0') == std::string::npos)
-            paths.push_back(std::move(path));
+        items.push_back(readItem(line, localHost));
     }
-    return paths;
+    return items;
+}
+
+std::string withoutPassword(std::string_view url)
+{
+    const auto scheme = schemeLength(url);
+    if (scheme == 0 || url.substr(scheme, 2) != "//")
+        return std::string(url);
+    const auto hostStart = scheme + 2;
+    const auto authorityEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    const auto authority = url.substr(hostStart, authorityEnd - hostStart);
+    const auto at = authority.rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(url);
+    const auto passwordColon = authority.substr(0, at).find(':');
+    if (passwordColon == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, hostStart + passwordColon)) + std::string(url.substr(hostStart + at));
 }
 
 }  // namespace quillmark

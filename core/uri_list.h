@@ -18,6 +18,26 @@ std::vector<std::string> parseUriList(std::string_view raw, std::string_view loc
 // The same, with this machine's host name.
 std::vector<std::string> parseUriList(std::string_view raw);
 
+// One line of a text/uri-list that is not a comment, told by what it names.
+struct UriListItem {
+    enum class Kind {
+        localPath,        // a file URL of this machine: `path` holds its bytes
+        fileOfOtherHost,  // a file URL of another machine
+        otherUrl,         // a URL of another scheme (ftp:, sftp:, smb:, ...)
+        noFile,           // neither: no scheme, or a file URL without a usable path
+    };
+    Kind kind;
+    std::string url;   // the line as the source wrote it, less its line end
+    std::string path;  // localPath only
+};
+
+// Every item of the list, in list order, by the same rules as parseUriList.
+std::vector<UriListItem> readUriList(std::string_view raw, std::string_view localHost);
+
+// `url` with the password of its user information taken out
+// (ftp://alice:secret@nas/ gives ftp://alice@nas/); anything else as it is.
+std::string withoutPassword(std::string_view url);
+
 // This machine's host name, as gethostname() gives it.
 std::string thisHostName();
 

@@ -23,6 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt runs as a native client on Wayland sessions only with this plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# Drops out of KDE network folders are made local by kio-fuse.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS kio-fuse)
 
 # The package's times come from the source; see package_time.cmake.
 find_package(Git QUIET)

@@ -60,3 +60,23 @@ bool openFuseDeviceToAllUsers(QString* error)
         return fail(error, "making the mounts private");
     return bindOpenNodeOverFuseDevice(fuse.st_rdev, error);
 }
+
+bool canMountFuse(const QString& mounter, QString* error)
+{
+    if (::geteuid() == 0)
+        return true;
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        *error = QStringLiteral("/dev/fuse must be readable and writable by uid %1 for %2 "
+                                "(see openFuseDeviceToAllUsers)")
+                     .arg(::geteuid())
+                     .arg(mounter);
+        return false;
+    }
+    struct stat helper {};
+    if (::stat("/usr/bin/fusermount3", &helper) != 0 || helper.st_uid != 0 ||
+        !(helper.st_mode & S_ISUID)) {
+        *error = QStringLiteral("fusermount3, setuid root, is needed (Debian package fuse3)");
+        return false;
+    }
+    return true;
+}

@@ -1,44 +1,15 @@
 #include "tests/app/gvfs_ftp_folder.h"
 
+#include "tests/app/fuse_device.h"
 #include "tests/app/poll_until.h"
-#include "tests/app/process_end.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-const QString kPython = QStringLiteral("/usr/bin/python3");
-
-QByteArray tailOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().right(2000);
-}
-
-// pyftpdlib's own command line, its handler made to wait before each
-// command: python3 -c SCRIPT DELAY_MS ARGUMENTS...
-const char* const kSlowServer = R"(import sys, time
-import pyftpdlib.handlers as handlers
-delay = int(sys.argv[1]) / 1000
-
-class SlowHandler(handlers.FTPHandler):
-    def pre_process_command(self, line, cmd, arg):
-        time.sleep(delay)
-        return super().pre_process_command(line, cmd, arg)
-
-handlers.FTPHandler = SlowHandler
-sys.argv = ["pyftpdlib"] + sys.argv[2:]
-import runpy
-runpy.run_module("pyftpdlib", run_name="__main__")
-)";
 
 struct NeededFile {
     const char* path;
@@ -53,47 +24,18 @@ const NeededFile kGvfsPrograms[] = {
     {"/usr/libexec/gvfsd-fuse", "gvfs-fuse"},
 };
 
-// Root mounts FUSE file systems itself. Anyone else needs both: libfuse
-// opens /dev/fuse as the user first, and only when the kernel then refuses
-// the mount does it ask the setuid fusermount3 to mount that open device.
-// With /dev/fuse closed to the user it gives up without trying
-// fusermount3, so a 0600 /dev/fuse shows as a mount without a local path.
-bool checkFuse(QString* error)
-{
-    if (::geteuid() == 0)
-        return true;
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        *error = QStringLiteral("/dev/fuse must be readable and writable by uid %1 for gvfsd-fuse "
-                                "(see openFuseDeviceToAllUsers)")
-                     .arg(::geteuid());
-        return false;
-    }
-    struct stat helper {};
-    if (::stat("/usr/bin/fusermount3", &helper) != 0 || helper.st_uid != 0 ||
-        !(helper.st_mode & S_ISUID)) {
-        *error = QStringLiteral("fusermount3, setuid root, is needed (Debian package fuse3)");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 GvfsFtpFolder::~GvfsFtpFolder() { stop(); }
 
-QString GvfsFtpFolder::uri() const { return QStringLiteral("ftp://localhost:%1/").arg(port_); }
+QString GvfsFtpFolder::uri() const { return QStringLiteral("ftp://localhost:%1/").arg(port()); }
 
 bool GvfsFtpFolder::start(const QString& servedDir, const QProcessEnvironment& env, QString* error)
 {
     env_ = env;
     if (!checkTools(error))
         return false;
-    logDir_ = std::make_unique<QTemporaryDir>();
-    if (!logDir_->isValid()) {
-        *error = QStringLiteral("cannot make a folder for the FTP server's log");
-        return false;
-    }
-    if (startServer(servedDir, error) && mount(error) && waitForFusePath(error))
+    if (server_.start(servedDir, env_, error) && mount(error) && waitForFusePath(error))
         return true;
     stop();
     return false;
@@ -107,10 +49,6 @@ bool GvfsFtpFolder::checkTools(QString* error) const
             return false;
         }
     }
-    if (!QFileInfo(kPython).isExecutable()) {
-        *error = QStringLiteral("/usr/bin/python3 is needed (Debian package python3)");
-        return false;
-    }
     if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
         *error = QStringLiteral("gio is needed (Debian package libglib2.0-bin)");
         return false;
@@ -122,51 +60,7 @@ bool GvfsFtpFolder::checkTools(QString* error) const
             return false;
         }
     }
-    return checkFuse(error);
-}
-
-// Port 0 lets the system choose a free port, which the server tells in its
-// log: no other program can take the port between a probe and the bind.
-bool GvfsFtpFolder::startServer(const QString& servedDir, QString* error)
-{
-    const QString log = logDir_->filePath(QStringLiteral("ftp.log"));
-    server_.setProcessEnvironment(env_);
-    // It goes back to the folder it started in after each CWD that tests a
-    // name, and drops the session when it cannot: the test's own folder may
-    // be closed to this user.
-    server_.setWorkingDirectory(servedDir);
-    // Into a file, not a pipe: the server logs every command, and a pipe
-    // that nobody reads while a test waits on the mount would stop it.
-    server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.setStandardOutputFile(log);
-    server_.setStandardInputFile(QProcess::nullDevice());
-    const QStringList options{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                              QStringLiteral("0"), QStringLiteral("-w"), QStringLiteral("-d"), servedDir};
-    const QStringList program =
-        commandDelayMs_ > 0
-            ? QStringList{QStringLiteral("-c"), QString::fromLatin1(kSlowServer), QString::number(commandDelayMs_)}
-            : QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib")};
-    server_.start(kPython, QStringList{QStringLiteral("-u")} + program + options);
-    if (!server_.waitForStarted()) {
-        *error = QStringLiteral("cannot start /usr/bin/python3: ") + server_.errorString();
-        return false;
-    }
-    const QRegularExpression started(QStringLiteral(">>> starting FTP server on 127\\.0\\.0\\.1:(\\d+)"));
-    pollUntil(
-        [&] {
-            const auto match = started.match(QString::fromLocal8Bit(tailOf(log)));
-            if (match.hasMatch())
-                port_ = match.captured(1).toInt();
-            return port_ != 0 || server_.state() == QProcess::NotRunning;
-        },
-        15000);
-    if (port_ != 0)
-        return true;
-    const QByteArray said = tailOf(log);
-    *error = said.contains("No module named") && said.contains("pyftpdlib")
-                 ? QStringLiteral("pyftpdlib is needed (Debian package python3-pyftpdlib)")
-                 : QStringLiteral("the FTP server did not start: ") + QString::fromLocal8Bit(said);
-    return false;
+    return canMountFuse(QStringLiteral("gvfsd-fuse"), error);
 }
 
 // Volume monitors are no part of a mount; left out, gio starts none of
@@ -237,9 +131,7 @@ bool GvfsFtpFolder::waitForFusePath(QString* error)
 void GvfsFtpFolder::stop()
 {
     unmount();
-    stopServer();
-    port_ = 0;
-    logDir_.reset();
+    server_.stop();
 }
 
 void GvfsFtpFolder::unmount()
@@ -253,9 +145,4 @@ void GvfsFtpFolder::unmount()
     if (!fusePath_.isEmpty() && !pollUntil([&] { return !QFileInfo::exists(fusePath_); }, 5000))
         qWarning("%s is still there after the unmount", qPrintable(fusePath_));
     fusePath_.clear();
-}
-
-void GvfsFtpFolder::stopServer()
-{
-    terminateOrKill(server_, 5000);
 }

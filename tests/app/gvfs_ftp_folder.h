@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/app/ftp_server.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -30,8 +32,8 @@ public:
     bool start(const QString& servedDir, const QProcessEnvironment& env, QString* error);
     // Before start(): the server waits this long before it answers each
     // command, as a NAS over Wi-Fi does.
-    void setCommandDelayMs(int ms) { commandDelayMs_ = ms; }
-    int port() const { return port_; }
+    void setCommandDelayMs(int ms) { server_.setCommandDelayMs(ms); }
+    int port() const { return server_.port(); }
     // ftp://localhost:PORT/
     QString uri() const;
     // The mounted folder's local path, as gvfs tells it; no trailing '/'.
@@ -42,19 +44,14 @@ public:
 
 private:
     bool checkTools(QString* error) const;
-    bool startServer(const QString& servedDir, QString* error);
     bool mount(QString* error);
     bool waitForFusePath(QString* error);
     QString localPathFromGio();
     bool runGio(const QStringList& args, int timeoutMs, QByteArray* output);
     void unmount();
-    void stopServer();
 
-    std::unique_ptr<QTemporaryDir> logDir_;
-    QProcess server_;
+    FtpServer server_;
     QProcessEnvironment env_;
-    int port_ = 0;
-    int commandDelayMs_ = 0;
     bool mounted_ = false;
     QString fusePath_;
 };

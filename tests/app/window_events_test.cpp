@@ -11,6 +11,7 @@
 #include "app/quillmark_application.h"
 #include "app/speed_button.h"
 #include "core/file_system.h"
+#include "tests/app/fake_resolver.h"
 #include "tests/app/message_box_catcher.h"
 #include "tests/app/screen_reader.h"
 
@@ -74,6 +75,9 @@ private:
 // A window over a scratch folder of photos.
 struct Window {
     QTemporaryDir dir;
+    // No network folder here: every URL of another scheme fails to be made
+    // local, and no session bus is asked.
+    FakeResolver desktop;
     std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
     // Every box the window opens is answered with Enter and kept here.
     MessageBoxCatcher boxes;
@@ -81,6 +85,7 @@ struct Window {
     Window()
     {
         Form1 = form.get();
+        form->setLocalPathResolver(desktop);
         form->show();
     }
     ~Window() { Form1 = nullptr; }
@@ -234,6 +239,7 @@ private slots:
     void dropAnswersCopyOrTheProposedAction();
     void dropOverAnyControlIsTheLists_data();
     void dropOverAnyControlIsTheLists();
+    void dropOfNothingUsableLeavesTheListAsItWas();
     void secondDropAppendsAndMovesTheFolder();
     void clickEnablesRemoveShowsIndexAndPreview();
     void clickOnAnUnselectedCaretKeepsRemoveAsItWas();
@@ -261,30 +267,43 @@ void WindowEventsTest::dropTakesTheRawList_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<Entries>("entries");
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("report");  // the error box after the drop; empty for none
 
     QTest::newRow("two files in order") << QByteArray("file:///p/b.jpg\r\nfile:///p/a.jpg\r\n")
-                                        << true << Entries{"b.jpg", "a.jpg"} << "/p/";
+                                        << true << Entries{"b.jpg", "a.jpg"} << "/p/" << "";
     QTest::newRow("comments, hosts, other schemes")
         << QByteArray("# a comment\r\nhttp://x/y.jpg\r\nfile://localhost/q/c.jpg\r\n") << true
-        << Entries{"c.jpg"} << "/q/";
+        << Entries{"c.jpg"} << "/q/"
+        << "1 of 2 dropped items could not be listed:\nhttp://x/y.jpg: the desktop could not make it local "
+           "(No such file or directory)";
     QTest::newRow("space, ampersand, hash, percent")
         << QByteArray("file:///p/a%20b%20&%20c%20%231%20%25.jpg\r\n") << true
-        << Entries{"a b & c #1 %.jpg"} << "/p/";
+        << Entries{"a b & c #1 %.jpg"} << "/p/" << "";
     QTest::newRow("hash left unescaped") << QByteArray("file:///p/x#2.jpg\n") << true
-                                         << Entries{"x#2.jpg"} << "/p/";
+                                         << Entries{"x#2.jpg"} << "/p/" << "";
     QTest::newRow("raw bytes, as xfe writes them")
         << QByteArray("file:///p/a b & c #1 %25.jpg\r\nfile:///p/\xe9t\xe9 \xff.jpg\r\n"
                       "file:///p/q?x=1 .jpg \r\n")
-        << true << Entries{"a b & c #1 %.jpg", "\xe9t\xe9 \xff.jpg", "q?x=1 .jpg "} << "/p/";
+        << true << Entries{"a b & c #1 %.jpg", "\xe9t\xe9 \xff.jpg", "q?x=1 .jpg "} << "/p/" << "";
     QTest::newRow("not UTF-8") << QByteArray("file:///p/%E9t%E9.jpg\r\n") << true
-                               << Entries{"\xe9t\xe9.jpg"} << "/p/";
+                               << Entries{"\xe9t\xe9.jpg"} << "/p/" << "";
     QTest::newRow("folder of the last path") << QByteArray("file:///p/a\r\nfile:///r/s/b\r\n")
-                                             << true << Entries{"a", "b"} << "/r/s/";
-    QTest::newRow("no local path") << QByteArray("https://example.org/a.jpg\r\n") << false
-                                   << Entries{} << "";
-    QTest::newRow("another machine's file") << QByteArray("file://nas/photos/a.jpg\r\n") << false
-                                            << Entries{} << "";
-    QTest::newRow("empty list") << QByteArray() << false << Entries{} << "";
+                                             << true << Entries{"a", "b"} << "/r/s/" << "";
+    // Seen: such a drag was refused as it entered, and nothing was said.
+    QTest::newRow("no local path") << QByteArray("https://example.org/a.jpg\r\n") << true << Entries{} << ""
+                                   << "Nothing in the drop could be listed:\nhttps://example.org/a.jpg: the "
+                                      "desktop could not make it local (No such file or directory)";
+    QTest::newRow("another machine's file")
+        << QByteArray("file://nas/photos/a.jpg\r\n") << true << Entries{} << ""
+        << "Nothing in the drop could be listed:\nfile://nas/photos/a.jpg: a remote host in a file:// URL.";
+    QTest::newRow("ftp URLs as Dolphin writes them")
+        << QByteArray("ftp://127.0.0.1:2121/IMG_0001.jpg\r\nftp://127.0.0.1:2121/IMG_0002.jpg\r\n") << true
+        << Entries{} << ""
+        << "Nothing in the drop could be listed:\n"
+           "ftp://127.0.0.1:2121/IMG_0001.jpg: the desktop could not make it local (No such file or directory)\n"
+           "ftp://127.0.0.1:2121/IMG_0002.jpg: the desktop could not make it local (No such file or directory)";
+    QTest::newRow("comments only") << QByteArray("# nothing\r\n") << false << Entries{} << "" << "";
+    QTest::newRow("empty list") << QByteArray() << false << Entries{} << "" << "";
 }
 
 void WindowEventsTest::dropTakesTheRawList()
@@ -293,14 +312,45 @@ void WindowEventsTest::dropTakesTheRawList()
     QFETCH(bool, accepted);
     QFETCH(Entries, entries);
     QFETCH(QString, folder);
+    QFETCH(QString, report);
     Window w;
     QCOMPARE(w.drop(uriList) != Qt::IgnoreAction, accepted);
     QCOMPARE(w.entries(), entries);
     QCOMPARE(QString::fromStdString(w.form->fileList.curDir()), folder);
-    // A drop shows the folder and the count; a refused one changes nothing.
-    QCOMPARE(w.total(), accepted ? QString::number(entries.size()) : QString());
-    QCOMPARE(w.info(), accepted ? folder : QString());
+    // A drop shows the folder and the count; one that lists nothing changes
+    // nothing.
+    QCOMPARE(w.total(), entries.empty() ? QString() : QString::number(entries.size()));
+    QCOMPARE(w.info(), entries.empty() ? QString() : folder);
     QCOMPARE(w.form->ListBox1->model()->rowCount(), int(entries.size()));
+
+    // The box comes once the drop is over.
+    QVERIFY(w.boxes.seen().isEmpty());
+    QTRY_COMPARE(w.boxes.seen().size(), report.isEmpty() ? 0 : 1);
+    QTest::qWait(20);
+    QCOMPARE(w.boxes.seen().size(), report.isEmpty() ? 0 : 1);
+    if (!report.isEmpty()) {
+        QCOMPARE(w.boxes.seen().first().text, report);
+        QCOMPARE(w.boxes.seen().first().icon, QMessageBox::Critical);
+    }
+    QCOMPARE(w.entries(), entries);
+}
+
+// A second drop that brings nothing leaves the first one's list, folder
+// and count as they were.
+void WindowEventsTest::dropOfNothingUsableLeavesTheListAsItWas()
+{
+    Window w;
+    QVERIFY(w.drop("file:///p/a.jpg\r\n"));
+    QVERIFY(w.drop("smb://nas/share/b.jpg\r\nfile://nas/c.jpg\r\n"));
+    QTRY_COMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text,
+             QStringLiteral("Nothing in the drop could be listed:\nsmb://nas/share/b.jpg: the desktop could not "
+                            "make it local (No such file or directory)\nfile://nas/c.jpg: a remote host in a "
+                            "file:// URL."));
+    QCOMPARE(w.entries(), Entries{"a.jpg"});
+    QCOMPARE(w.info(), QStringLiteral("/p/"));
+    QCOMPARE(w.total(), QStringLiteral("1"));
+    QCOMPARE(w.desktop.asked, std::vector<std::string>{"smb://nas/share/b.jpg"});
 }
 
 void WindowEventsTest::dropAnswersCopyOrTheProposedAction_data()

@@ -11,6 +11,8 @@
 #include <vector>
 
 using quillmark::parseUriList;
+using quillmark::UriListItem;
+using Kind = quillmark::UriListItem::Kind;
 
 namespace {
 
@@ -89,5 +91,94 @@ TEST(UriList, LongPathsAreTakenWhole)
     EXPECT_EQ(parseUriList("file:///p/" + longName + "\r\n"),
               std::vector<std::string>{"/p/" + longName});
 }
+
+// What each line names decides what the window does with it: a path is
+// listed, another scheme is handed to the desktop, the rest is reported.
+struct ItemCase {
+    const char* title;
+    std::string raw;
+    std::vector<Kind> kinds;
+    std::vector<std::string> urls;
+    std::vector<std::string> paths;  // of the local ones, in order
+};
+
+class UriListItemTest : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(UriListItemTest, TellsEachLineByWhatItNames)
+{
+    const auto items = quillmark::readUriList(GetParam().raw, "camera-pc");
+    std::vector<Kind> kinds;
+    std::vector<std::string> urls;
+    std::vector<std::string> paths;
+    for (const auto& item : items) {
+        kinds.push_back(item.kind);
+        urls.push_back(item.url);
+        if (item.kind == Kind::localPath)
+            paths.push_back(item.path);
+        else
+            EXPECT_EQ(item.path, "") << item.url;
+    }
+    EXPECT_EQ(kinds, GetParam().kinds);
+    EXPECT_EQ(urls, GetParam().urls);
+    EXPECT_EQ(paths, GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UriListItemTest,
+    testing::Values(
+        ItemCase{"AsDolphinWritesAnFtpFolder",
+                 "ftp://127.0.0.1:2121/IMG_0001.jpg\r\nftp://127.0.0.1:2121/photo%20with%20space%20%C3%A9.jpg\r\n",
+                 {Kind::otherUrl, Kind::otherUrl},
+                 {"ftp://127.0.0.1:2121/IMG_0001.jpg", "ftp://127.0.0.1:2121/photo%20with%20space%20%C3%A9.jpg"},
+                 {}},
+        ItemCase{"MixedInOrder",
+                 "# comment\r\nsftp://alice@nas/p/a.jpg\r\nfile:///p/b.jpg\r\nfile://nas/p/c.jpg\r\nsmb://nas/share/d.jpg\n",
+                 {Kind::otherUrl, Kind::localPath, Kind::fileOfOtherHost, Kind::otherUrl},
+                 {"sftp://alice@nas/p/a.jpg", "file:///p/b.jpg", "file://nas/p/c.jpg", "smb://nas/share/d.jpg"},
+                 {"/p/b.jpg"}},
+        ItemCase{"LocalHostsAreLocal", "file://localhost/p/a\r\nfile://CAMERA-PC/p/b\r\n",
+                 {Kind::localPath, Kind::localPath}, {"file://localhost/p/a", "file://CAMERA-PC/p/b"},
+                 {"/p/a", "/p/b"}},
+        ItemCase{"HostOnlyIsAnotherHost", "file://nas\r\n", {Kind::fileOfOtherHost}, {"file://nas"}, {}},
+        ItemCase{"NoUsableFile", "file:relative\r\nfile:///p/a%00b\r\nfile://\r\n",
+                 {Kind::noFile, Kind::noFile, Kind::noFile}, {"file:relative", "file:///p/a%00b", "file://"}, {}},
+        ItemCase{"NoScheme", "/p/a.jpg\r\nIMG 1.jpg\r\n1ftp://x/y\r\n:x\r\n",
+                 {Kind::noFile, Kind::noFile, Kind::noFile, Kind::noFile},
+                 {"/p/a.jpg", "IMG 1.jpg", "1ftp://x/y", ":x"}, {}},
+        ItemCase{"SchemesWithSigns", "svn+ssh://h/r\r\nx-a.b:y\r\n", {Kind::otherUrl, Kind::otherUrl},
+                 {"svn+ssh://h/r", "x-a.b:y"}, {}},
+        ItemCase{"RawBytesKept", "ftp://h/\xe9t\xe9 1.jpg \r\n", {Kind::otherUrl}, {"ftp://h/\xe9t\xe9 1.jpg "}, {}},
+        ItemCase{"OnlyComments", "# a\r\n\r\n", {}, {}, {}}),
+    [](const auto& info) { return info.param.title; });
+
+struct PasswordCase {
+    const char* title;
+    std::string url;
+    std::string shown;
+};
+
+class WithoutPasswordTest : public testing::TestWithParam<PasswordCase> {};
+
+TEST_P(WithoutPasswordTest, KeepsTheUserAndDropsThePassword)
+{
+    EXPECT_EQ(quillmark::withoutPassword(GetParam().url), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithoutPasswordTest,
+    testing::Values(
+        PasswordCase{"UserAndPassword", "ftp://alice:secret@127.0.0.1:2122/trip/IMG_B.jpg",
+                     "ftp://alice@127.0.0.1:2122/trip/IMG_B.jpg"},
+        PasswordCase{"UserOnly", "ftp://alice@127.0.0.1:2122/trip/IMG_B.jpg",
+                     "ftp://alice@127.0.0.1:2122/trip/IMG_B.jpg"},
+        PasswordCase{"EmptyPassword", "sftp://bob:@nas/a", "sftp://bob@nas/a"},
+        PasswordCase{"AtSignInThePassword", "smb://bob:p@ss@nas/share/a", "smb://bob@nas/share/a"},
+        PasswordCase{"AtSignInThePathOnly", "ftp://nas/a@b:c.jpg", "ftp://nas/a@b:c.jpg"},
+        PasswordCase{"PortOnly", "ftp://127.0.0.1:2121/a.jpg", "ftp://127.0.0.1:2121/a.jpg"},
+        PasswordCase{"NoPathAfterTheHost", "ftp://u:p@h", "ftp://u@h"},
+        PasswordCase{"FileOfOtherHost", "file://u:p@nas/a", "file://u@nas/a"},
+        PasswordCase{"NoAuthority", "mailto:a@b", "mailto:a@b"},
+        PasswordCase{"NotAUrl", "a:b@c", "a:b@c"}),
+    [](const auto& info) { return info.param.title; });
 
 }  // namespace

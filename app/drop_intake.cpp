@@ -1,0 +1,109 @@
+#include "app/drop_intake.h"
+
+#include "app/local_path_resolver.h"
+#include "core/uri_list.h"
+
+#include <utility>
+
+namespace {
+
+using Kind = quillmark::UriListItem::Kind;
+
+// The resolver takes text. Bytes that are not printable ASCII go to it
+// escaped, so that none is re-encoded on the way; a '#' or '?' left
+// unescaped stays part of the name, as in a file URL.
+std::string escapedForResolver(std::string_view url)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '#' || c == '?') {
+            escaped += '%';
+            escaped += hex[byte >> 4];
+            escaped += hex[byte & 0x0F];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string notMadeLocalBecause(const std::string& failure)
+{
+    std::string why(DropIntake::notMadeLocal);
+    if (!failure.empty())
+        why += " (" + failure + ")";
+    return why;
+}
+
+}  // namespace
+
+DropIntake::DropIntake(LocalPathResolver& resolver, std::string localHost)
+    : resolver_(resolver), localHost_(std::move(localHost))
+{
+}
+
+DropIntake::Outcome DropIntake::take(std::string_view uriList) const
+{
+    const auto items = quillmark::readUriList(uriList, localHost_);
+    std::vector<std::string> remote;
+    for (const auto& item : items)
+        if (item.kind == Kind::otherUrl)
+            remote.push_back(escapedForResolver(quillmark::withoutPassword(item.url)));
+    const auto answers = remote.empty() ? std::vector<LocalPathResolver::Answer>{} : resolver_.makeLocal(remote);
+
+    Outcome outcome;
+    outcome.total = static_cast<int>(items.size());
+    std::size_t next = 0;
+    for (const auto& item : items) {
+        const auto leaveOut = [&](std::string why) {
+            outcome.leftOut.push_back({quillmark::withoutPassword(item.url), std::move(why)});
+        };
+        switch (item.kind) {
+        case Kind::localPath:
+            outcome.paths.push_back(item.path);
+            break;
+        case Kind::fileOfOtherHost:
+            leaveOut(std::string(remoteHostInFileUrl));
+            break;
+        case Kind::noFile:
+            leaveOut(std::string(notALocalFile));
+            break;
+        case Kind::otherUrl: {
+            const bool answered = next < answers.size();
+            const auto answer = answered ? answers[next] : LocalPathResolver::Answer{{}, "no answer"};
+            ++next;
+            // Only an absolute path names the same file whatever folder the
+            // program runs in.
+            if (answer.path.starts_with('/') && answer.path.find('\0') == std::string::npos)
+                outcome.paths.push_back(answer.path);
+            else
+                leaveOut(notMadeLocalBecause(answer.failure.empty() ? "no local path" : answer.failure));
+            break;
+        }
+        }
+    }
+    return outcome;
+}
+
+std::string DropIntake::Outcome::report(int maxLines) const
+{
+    if (leftOut.empty())
+        return {};
+    std::string text = paths.empty() ? std::string("Nothing in the drop could be listed:\n")
+                                     : std::to_string(leftOut.size()) + " of " + std::to_string(total) +
+                                           " dropped items could not be listed:\n";
+    int shown = 0;
+    for (const auto& item : leftOut) {
+        if (shown == maxLines)
+            break;
+        text += item.url + ": " + item.why + "\n";
+        ++shown;
+    }
+    if (static_cast<int>(leftOut.size()) > shown)
+        text += "... and " + std::to_string(leftOut.size() - shown) + " more.\n";
+    text.pop_back();
+    return text;
+}

@@ -1,0 +1,3 @@
+#include "app/local_path_resolver.h"
+
+LocalPathResolver::~LocalPathResolver() = default;

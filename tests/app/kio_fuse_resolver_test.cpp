@@ -1,0 +1,167 @@
+// What the window makes of kio-fuse's answers over a real session bus: a
+// stand-in that owns kio-fuse's name on a bus of the test's own answers
+// with paths, with kio-fuse's error, late, or never.
+
+#include "app/kio_fuse_resolver.h"
+#include "tests/app/poll_until.h"
+#include "tests/app/private_dbus_session.h"
+#include "tests/app/process_end.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Strings = std::vector<std::string>;
+Q_DECLARE_METATYPE(Strings)
+
+namespace {
+
+QByteArray joined(const Strings& strings)
+{
+    QByteArray text;
+    for (const auto& s : strings)
+        text += "[" + QByteArray::fromStdString(s) + "]";
+    return text;
+}
+
+}  // namespace
+
+class KioFuseResolverTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void answersInTheOrderAsked_data();
+    void answersInTheOrderAsked();
+
+private:
+    std::unique_ptr<QTemporaryDir> scratch_;
+    PrivateDbusSession session_;
+    QProcess standIn_;
+};
+
+void KioFuseResolverTest::initTestCase()
+{
+    scratch_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch_->isValid());
+    const QDir dir(scratch_->path());
+    QVERIFY(dir.mkpath(QStringLiteral("runtime")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    QString error;
+    QVERIFY2(session_.start(env, &error), qPrintable(error));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", session_.address().toLocal8Bit());
+
+    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        QFAIL("/usr/bin/python3 is needed (Debian package python3)");
+    standIn_.setProcessEnvironment(session_.environment());
+    standIn_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    standIn_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(FAKE_KIO_FUSE)});
+    QVERIFY2(standIn_.waitForStarted(), qPrintable(standIn_.errorString()));
+    QVERIFY2(pollUntil([&] { return standIn_.canReadLine() || standIn_.state() == QProcess::NotRunning; }, 15000),
+             "the stand-in for kio-fuse did not start (python3-gi is needed)");
+    QCOMPARE(standIn_.readLine(), QByteArray("ready\n"));
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+}
+
+void KioFuseResolverTest::cleanupTestCase()
+{
+    terminateOrKill(standIn_, 5000);
+    session_.stop();
+    scratch_.reset();
+}
+
+void KioFuseResolverTest::answersInTheOrderAsked_data()
+{
+    QTest::addColumn<Strings>("urls");
+    QTest::addColumn<Strings>("paths");
+    QTest::addColumn<Strings>("failures");
+    QTest::addColumn<int>("asked");  // how many calls reached the service
+
+    QTest::newRow("decoded paths, as UTF-8 bytes")
+        << Strings{"ftp://127.0.0.1:2121/photo%20with%20space%20%C3%A9.jpg", "sftp://alice@nas/a.jpg"}
+        << Strings{"/fake-kio-fuse/127.0.0.1:2121/photo with space \xc3\xa9.jpg", "/fake-kio-fuse/alice@nas/a.jpg"}
+        << Strings{"", ""} << 2;
+    QTest::newRow("kio-fuse's reason, without the URL again")
+        << Strings{"ftp://127.0.0.1:2121/missing.jpg", "ftp://127.0.0.1:2121/b.jpg"}
+        << Strings{"", "/fake-kio-fuse/127.0.0.1:2121/b.jpg"} << Strings{"No such file or directory", ""} << 2;
+    QTest::newRow("a late answer keeps its place")
+        << Strings{"ftp://h/slow.jpg", "ftp://h/b.jpg", "ftp://h/c.jpg"}
+        << Strings{"/fake-kio-fuse/h/slow.jpg", "/fake-kio-fuse/h/b.jpg", "/fake-kio-fuse/h/c.jpg"}
+        << Strings{"", "", ""} << 3;
+    QTest::newRow("no answer")
+        << Strings{"ftp://h/hang1.jpg", "ftp://h/b.jpg", "ftp://h/hang2.jpg"}
+        << Strings{"", "/fake-kio-fuse/h/b.jpg", ""}
+        << Strings{"kio-fuse gave no answer in 1 s", "", "kio-fuse gave no answer in 1 s"} << 3;
+
+    // A hung service costs one timeout: what was not yet asked is not.
+    Strings urls{"ftp://h/hang.jpg"};
+    Strings paths{""};
+    Strings failures{"kio-fuse gave no answer in 1 s"};
+    const std::size_t out = KioFuseResolver::callsAtOnce;
+    for (std::size_t k = 1; k < out + 4; ++k) {
+        urls.push_back("ftp://h/" + std::to_string(k) + ".jpg");
+        paths.push_back(k < out ? "/fake-kio-fuse/h/" + std::to_string(k) + ".jpg" : "");
+        failures.push_back(k < out ? "" : "kio-fuse gave no answer in 1 s");
+    }
+    QTest::newRow("nothing more asked after no answer") << urls << paths << failures << int(out);
+    // More than go out at once, all answered.
+    Strings many;
+    Strings manyPaths;
+    for (std::size_t k = 0; k < 3 * out; ++k) {
+        many.push_back("ftp://h/" + std::string(k % 5 == 0 ? "slow" : "") + std::to_string(k) + ".jpg");
+        manyPaths.push_back("/fake-kio-fuse/h/" + std::string(k % 5 == 0 ? "slow" : "") + std::to_string(k) + ".jpg");
+    }
+    QTest::newRow("more than go out at once") << many << manyPaths << Strings(many.size(), "") << int(many.size());
+}
+
+void KioFuseResolverTest::answersInTheOrderAsked()
+{
+    QFETCH(Strings, urls);
+    QFETCH(Strings, paths);
+    QFETCH(Strings, failures);
+    QFETCH(int, asked);
+
+    KioFuseResolver resolver(1000);
+    const auto answers = resolver.makeLocal(urls);
+    QCOMPARE(answers.size(), urls.size());
+    Strings gotPaths;
+    Strings gotFailures;
+    for (const auto& answer : answers) {
+        gotPaths.push_back(answer.path);
+        gotFailures.push_back(answer.failure);
+    }
+    QCOMPARE(joined(gotPaths), joined(paths));
+    QCOMPARE(joined(gotFailures), joined(failures));
+
+    // The service's own record of what reached it.
+    Strings reached;
+    QVERIFY(pollUntil(
+        [&] {
+            while (standIn_.canReadLine())
+                reached.push_back(standIn_.readLine().trimmed().mid(6).toStdString());
+            return reached.size() >= std::size_t(asked);
+        },
+        5000));
+    QTest::qWait(100);
+    while (standIn_.canReadLine())
+        reached.push_back(standIn_.readLine().trimmed().mid(6).toStdString());
+    QCOMPARE(int(reached.size()), asked);
+    for (const auto& url : reached)
+        QVERIFY2(std::find(urls.begin(), urls.end(), url) != urls.end(), url.c_str());
+}
+
+QTEST_GUILESS_MAIN(KioFuseResolverTest)
+
+#include "kio_fuse_resolver_test.moc"
