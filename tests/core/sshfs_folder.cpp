@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +57,12 @@ std::string SshfsFolder::startServer(const std::string& sftpServer, int* port)
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0)
             ::_exit(126);
+        // sftp-server answers some requests with two writes; held back by
+        // Nagle until the client's delayed ACK, each such answer would
+        // take 40 ms on a bare TCP socket. ssh's own channel does not
+        // wait so.
+        const int on = 1;
+        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         ::dup2(connection, 0);
         ::dup2(connection, 1);
     });
