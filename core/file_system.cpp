@@ -33,13 +33,13 @@ bool linkRefused(int err)
 }
 
 // The folder whose entries name `path`, with its trailing '/'.
-std::string folderOf(const std::string& path)
+std::string_view folderOf(std::string_view path)
 {
     const auto last = path.find_last_not_of('/');
-    if (last == std::string::npos)
+    if (last == std::string_view::npos)
         return "/";
     const auto slash = path.rfind('/', last);
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
 }
 
 class PosixFileReader : public FileReader {
@@ -221,15 +221,16 @@ int PosixFileSystem::checkThenRename(const char* from, const char* to)
     return plainRename(from, to);
 }
 
-void PosixFileSystem::worked(const std::string& folder, RenameStep step, bool isFolder)
+void PosixFileSystem::worked(std::string_view folder, RenameStep step, bool isFolder)
 {
     lastStep_ = step;
-    // A folder's step says nothing of what the folder's files can take.
-    if (!isFolder)
+    // A folder's step says nothing of what the folder's files can take;
+    // the flag is where every rename starts anyway.
+    if (!isFolder && step != RenameStep::noReplaceFlag && !firstStepIn_.contains(folder))
         firstStepIn_.emplace(folder, step);
 }
 
-std::error_code PosixFileSystem::renameFrom(RenameStep first, const std::string& folder, const char* from,
+std::error_code PosixFileSystem::renameFrom(RenameStep first, std::string_view folder, const char* from,
                                             const char* to)
 {
     if (first == RenameStep::noReplaceFlag) {
@@ -299,9 +300,11 @@ std::error_code PosixFileSystem::rename(const std::string& from, const std::stri
         struct stat st {};
         return ::lstat(from.c_str(), &st) == 0 ? std::error_code{} : errnoCode(errno);
     }
-    const std::string folder = folderOf(to);
-    const auto known = firstStepIn_.find(folder);
-    const RenameStep first = known == firstStepIn_.end() ? RenameStep::noReplaceFlag : known->second;
+    const std::string_view folder = folderOf(to);
+    RenameStep first = RenameStep::noReplaceFlag;
+    if (!firstStepIn_.empty())
+        if (const auto known = firstStepIn_.find(folder); known != firstStepIn_.end())
+            first = known->second;
     return renameFrom(first, folder, from.c_str(), to.c_str());
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -103,17 +105,24 @@ protected:
     virtual int syncDescriptor(int fd);
 
 private:
-    std::error_code renameFrom(RenameStep first, const std::string& folder, const char* from,
+    std::error_code renameFrom(RenameStep first, std::string_view folder, const char* from,
                                const char* to);
     int linkThenUnlink(const char* from, const char* to, const struct stat& before, bool* refused);
     int exclusiveCheckThenRename(const char* from, const char* to);
     int checkThenRename(const char* from, const char* to);
-    void worked(const std::string& folder, RenameStep step, bool isFolder);
+    void worked(std::string_view folder, RenameStep step, bool isFolder);
 
     // Per folder of new names, the first step that worked for a file
     // there: a network folder pays for the refused steps once, not once
     // per file.
-    std::unordered_map<std::string, RenameStep> firstStepIn_;
+    struct FolderHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view folder) const noexcept
+        {
+            return std::hash<std::string_view>{}(folder);
+        }
+    };
+    std::unordered_map<std::string, RenameStep, FolderHash, std::equal_to<>> firstStepIn_;
     std::optional<RenameStep> lastStep_;
 };
 
