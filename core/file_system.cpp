@@ -193,9 +193,10 @@ int PosixFileSystem::linkThenUnlink(const char* from, const char* to, const stru
 // itself (FUSE passes O_EXCL on, and sshfs has the server create the file),
 // where a look-up could be answered from a stale cache. The empty file is
 // removed again before the rename rather than renamed over: rclone's write
-// cache uploads such a file after the rename, over the photo. The window: a
-// file that another program creates at the new name between the removal
-// and the rename is replaced.
+// cache uploads such a file after the rename, over the photo. The window,
+// from the create to the rename: what another program writes into the
+// empty file is removed with it, and a file it creates at the name after
+// the removal is replaced.
 int PosixFileSystem::exclusiveCheckThenRename(const char* from, const char* to)
 {
     if (const int err = reserveName(to))
@@ -230,6 +231,10 @@ void PosixFileSystem::worked(std::string_view folder, RenameStep step, bool isFo
         firstStepIn_.emplace(folder, step);
 }
 
+// The steps in the order of systemd's rename_noreplace() and gnulib's
+// renameatu(), from `first` on: each is taken where the one before is
+// refused by the file system, and any other failure is the answer. Step 1,
+// the flag, leaves no window: the kernel or the file system decides.
 std::error_code PosixFileSystem::renameFrom(RenameStep first, std::string_view folder, const char* from,
                                             const char* to)
 {
