@@ -184,11 +184,14 @@ TEST_P(MountRename, RenamesAsOnALocalDiskAndNeverReplaces)
     std::vector<quillmark::RenameFailure> failures;
     for (std::size_t i = 0; i < c.runs.size(); ++i) {
         if (i + 1 == c.runs.size() && !c.behind.empty()) {
+            // The mount has looked for each name and listed the folder, and
+            // may answer from what it saw.
             for (const auto& [name, content] : c.behind) {
                 struct stat st {};
                 ASSERT_NE(::lstat((folder->path() + name).c_str(), &st), 0) << name;
             }
-            std::filesystem::directory_iterator{folder->path()};
+            for (const auto& entry : std::filesystem::directory_iterator(folder->path()))
+                ASSERT_FALSE(c.behind.contains(entry.path().filename().string()));
             ASSERT_TRUE(folder->writeBehind(c.behind));
         }
         failures = quillmark::renameAll(list, c.runs[i].prefix, c.runs[i].suffix, fs);
