@@ -130,6 +130,9 @@ struct Faults {
     // Each name shows its own inode number and one link, as on sshfs and
     // FUSE exFAT and FAT.
     bool inodePerName = false;
+    // ... but the new name shows two links: another program's file with
+    // links of its own, put there since our link, is not removed.
+    bool newNameLinkedElsewhere = false;
     struct Refusal {
         const char* name = nullptr;
         int error = 0;
@@ -178,7 +181,7 @@ protected:
         const int err = PosixFileSystem::statName(path, st);
         if (err == 0 && faults_.inodePerName) {
             st->st_ino = std::hash<std::string>{}(path);
-            st->st_nlink = 1;
+            st->st_nlink = faults_.newNameLinkedElsewhere && path == to_ ? 2 : 1;
         }
         return err;
     }
@@ -285,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, RenameStepFault, testing::Values(
     StepCase{"inodePerNameLinkCannotBeTakenBack",
              {.flag = EINVAL, .inodePerName = true, .unlink = {{"1", EACCES}}}, a, "a", "1", EACCES,
              {{"a", "A"}, {"1", "A"}}, {"flag", "link", "unlink 1"}, {}},
+    StepCase{"inodePerNameNewNameWithOtherLinks", {.flag = EINVAL, .inodePerName = true,
+             .newNameLinkedElsewhere = true}, a, "a", "1", EBUSY, {{"a", "A"}, {"1", "A"}}, {"flag", "link"}, {}},
     StepCase{"reservationFindsTheTarget", {.flag = EINVAL, .link = EPERM}, ab, "a", "b", EEXIST, ab,
              {"flag", "link", "reserve"}, {}},
     StepCase{"reservationFindsTheTargetAfterAPassedLink", {.flag = EINVAL, .link = EPERM, .reserve = EEXIST},
