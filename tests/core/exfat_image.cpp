@@ -33,7 +33,7 @@ Files ExfatImage::readImage(const std::string& image, std::string* error)
         *error = "losetup --read-only " + image + " failed: " + said;
         return {};
     }
-    const std::string device = said.substr(0, said.find('\n'));
+    const std::string device = loopDeviceNamedIn(said);
     const std::string point = scratch() + "/read-only/";
     std::filesystem::create_directory(point);
     Files files;

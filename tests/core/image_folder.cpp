@@ -1,9 +1,17 @@
 #include "tests/core/image_folder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
+
+std::string loopDeviceNamedIn(const std::string& said)
+{
+    const auto start = said.find("/dev/loop");
+    return start == std::string::npos ? std::string() : said.substr(start, said.find('\n', start) - start);
+}
 
 ImageFolder::~ImageFolder()
 {
@@ -63,23 +71,32 @@ std::string ImageFolder::attachLoopDevice()
         return "loop devices are needed: /dev/loop-control must be open to this user (root)";
     if (runTool({losetup, "--find", "--show", image_}, &said) != 0)
         return "losetup --find --show " + image_ + " failed: " + said;
-    loopDevice_ = said.substr(0, said.find('\n'));
+    loopDevice_ = loopDeviceNamedIn(said);
     return {};
 }
 
-void ImageFolder::detachLoopDevice()
+// The driver may hold the device a moment after its end has been seen.
+std::string ImageFolder::detachLoopDevice()
 {
     if (loopDevice_.empty())
-        return;
+        return {};
     std::string said;
-    runTool({findTool("losetup"), "-d", loopDevice_}, &said);
+    bool detached = false;
+    for (int attempt = 0; attempt < 20 && !detached; ++attempt) {
+        detached = runTool({findTool("losetup"), "-d", loopDevice_}, &said) == 0;
+        if (!detached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string error = detached ? std::string() : "losetup -d " + loopDevice_ + ": " + said;
     loopDevice_.clear();
+    return error;
 }
 
 std::string ImageFolder::unmount()
 {
     std::string error = unmountAndEnd(daemon_);
-    detachLoopDevice();
+    if (auto detachError = detachLoopDevice(); error.empty())
+        error = detachError;
     return error;
 }
 

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// The /dev/loopN line of what `losetup --show` said, warnings aside.
+std::string loopDeviceNamedIn(const std::string& said);
+
 struct NeededTool {
     const char* name;
     const char* package;
@@ -38,7 +41,7 @@ protected:
 
 private:
     std::string attachLoopDevice();
-    void detachLoopDevice();
+    std::string detachLoopDevice();
 
     std::vector<std::string> toolPaths_;
     std::string scratch_;
