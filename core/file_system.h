@@ -66,8 +66,8 @@ public:
 // replaces an entry that exists; they differ in what the file system must
 // offer and in how narrow a window they leave to another program.
 enum class RenameStep {
-    noReplaceFlag,      // renameat2(RENAME_NOREPLACE)
-    linkThenUnlink,     // link() to the new name, unlink() of the old
+    noReplaceFlag,             // renameat2(RENAME_NOREPLACE)
+    linkThenUnlink,            // link() to the new name, unlink() of the old
     exclusiveCheckThenRename,  // the new name created with O_EXCL and removed, then rename()
     checkThenRename,           // a folder: the new name looked up, then rename()
 };
@@ -75,6 +75,9 @@ enum class RenameStep {
 // "RENAME_NOREPLACE", "link+unlink", "O_EXCL check+rename", "lstat check+rename".
 const char* renameStepName(RenameStep step);
 
+// Renames through the steps of RenameStep, from the strongest that the
+// file system takes; a step that fails undoes what it made, so that a
+// failed rename leaves the folder as it was.
 class PosixFileSystem : public FileSystem {
 public:
     std::error_code rename(const std::string& from, const std::string& to) override;
@@ -112,9 +115,6 @@ private:
     int checkThenRename(const char* from, const char* to);
     void worked(std::string_view folder, RenameStep step, bool isFolder);
 
-    // Per folder of new names, the first step that worked for a file
-    // there: a network folder pays for the refused steps once, not once
-    // per file.
     struct FolderHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view folder) const noexcept
@@ -122,6 +122,9 @@ private:
             return std::hash<std::string_view>{}(folder);
         }
     };
+    // Per folder of new names, the first step that worked for a file
+    // there: a network folder pays for the refused steps once, not once
+    // per file.
     std::unordered_map<std::string, RenameStep, FolderHash, std::equal_to<>> firstStepIn_;
     std::optional<RenameStep> lastStep_;
 };
