@@ -12,7 +12,8 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	gvfs-daemons gvfs-backends gvfs-fuse fuse3 python3-pyftpdlib libglib2.0-bin \
 	at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 \
 	qt6-base-private-dev \
-	kio-fuse kio
+	kio-fuse kio \
+	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools
 
 BUILD       := build
 BUILD_ASAN  := build-asan

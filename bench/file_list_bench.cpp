@@ -248,6 +248,8 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
     state.counters["sync_ms_median"] = median(syncMs);
     state.counters["sync_ms_max"] = *std::max_element(syncMs.begin(), syncMs.end());
     state.counters["sync_share_of_run"] = syncSum / runSum;
+    state.SetLabel(std::string("local disk takes ") +
+                   (fs.lastStep() ? renameStepName(*fs.lastStep()) : "no step"));
 }
 
 BENCHMARK(BM_RenameAllVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,27 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Where the kernel or the FUSE file system does not know the flag.
+bool flagRefused(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP; }
+
+// Where the file system makes no links: FAT and exFAT answer EPERM, rclone
+// EIO, others ENOTSUP or ENOSYS; EMLINK is a file that has all the links
+// it may have.
+bool linkRefused(int err)
+{
+    return err == EPERM || err == EIO || err == ENOTSUP || err == ENOSYS || err == EMLINK;
+}
+
+// The folder whose entries name `path`, with its trailing '/'.
+std::string_view folderOf(std::string_view path)
+{
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string_view::npos)
+        return "/";
+    const auto slash = path.rfind('/', last);
+    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
+}
+
 class PosixFileReader : public FileReader {
 public:
     PosixFileReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -74,6 +95,21 @@ std::size_t MemoryFileReader::read(void* buffer, std::size_t size)
     return n;
 }
 
+const char* renameStepName(RenameStep step)
+{
+    switch (step) {
+    case RenameStep::noReplaceFlag:
+        return "RENAME_NOREPLACE";
+    case RenameStep::linkThenUnlink:
+        return "link+unlink";
+    case RenameStep::exclusiveCheckThenRename:
+        return "O_EXCL check+rename";
+    case RenameStep::checkThenRename:
+        return "lstat check+rename";
+    }
+    return "?";
+}
+
 int PosixFileSystem::renameNoReplace(const char* from, const char* to)
 {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
@@ -84,27 +120,151 @@ int PosixFileSystem::hardLink(const char* from, const char* to)
     return ::link(from, to) == 0 ? 0 : errno;
 }
 
-// For file systems without RENAME_NOREPLACE: link() fails if the target
-// exists, so there is no moment in which another file can be replaced.
-std::error_code PosixFileSystem::linkThenUnlink(const char* from, const char* to, int refusal)
+int PosixFileSystem::removeName(const char* path)
 {
-    struct stat before {};
-    if (::lstat(from, &before) != 0)
-        return errnoCode(errno);
-    if (S_ISDIR(before.st_mode))
-        return errnoCode(refusal);  // folders cannot be hard-linked
-    if (const int err = hardLink(from, to))
-        return errnoCode(err);
-    // Another program may have put a file of its own at the old name since
-    // the link; unlinking would then delete that file.
-    struct stat oldName {}, newName {};
-    if (::lstat(from, &oldName) != 0 || ::lstat(to, &newName) != 0 || !sameFile(oldName, newName))
-        return errnoCode(EBUSY);
-    if (::unlink(from) != 0) {
-        const int err = errno;
-        ::unlink(to);
-        return errnoCode(err);
+    return ::unlink(path) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::statName(const char* path, struct stat* st)
+{
+    return ::lstat(path, st) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::reserveName(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        return errno;
+    // An empty file: closing writes nothing that could fail.
+    ::close(fd);
+    return 0;
+}
+
+int PosixFileSystem::plainRename(const char* from, const char* to)
+{
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+// Step 2, for file systems without RENAME_NOREPLACE. link() fails if the
+// new name exists, so no file can be replaced. The window it leaves: a
+// file that another program renames onto the old name between the identity
+// check and the unlink is unlinked in place of ours.
+//
+// Where the file system makes up an inode number per name (sshfs, FUSE
+// exFAT and FAT), the two names of one file cannot be shown to be one: the
+// link is taken back and `refused` sends the rename on to step 3. The
+// window there: a file that another program puts at the new name between
+// our link and the take-back is removed in place of our link.
+int PosixFileSystem::linkThenUnlink(const char* from, const char* to, const struct stat& before,
+                                    bool* refused)
+{
+    if (const int err = hardLink(from, to)) {
+        *refused = linkRefused(err);
+        return err;
     }
+    struct stat oldName {}, newName {};
+    // With the old name gone or replaced, the file lives on only at the
+    // new name: nothing of ours may be removed.
+    if (const int err = statName(from, &oldName))
+        return err;
+    if (!sameFile(oldName, before))
+        return EBUSY;
+    if (const int err = statName(to, &newName))
+        return err;
+    if (!sameFile(oldName, newName)) {
+        // A name with other links is another program's file, put there
+        // since our link.
+        if (newName.st_nlink > 1)
+            return EBUSY;
+        if (const int err = removeName(to))
+            return err;
+        *refused = true;
+        return 0;
+    }
+    if (const int err = removeName(from)) {
+        removeName(to);
+        return err;
+    }
+    return 0;
+}
+
+// Step 3, for file systems that make no links either. Whether the new name
+// is free is asked with an exclusive create, which the file system decides
+// itself (FUSE passes O_EXCL on, and sshfs has the server create the file),
+// where a look-up could be answered from a stale cache. The empty file is
+// removed again before the rename rather than renamed over: rclone's write
+// cache uploads such a file after the rename, over the photo. The window,
+// from the create to the rename: what another program writes into the
+// empty file is removed with it, and a file it creates at the name after
+// the removal is replaced.
+int PosixFileSystem::exclusiveCheckThenRename(const char* from, const char* to)
+{
+    if (const int err = reserveName(to))
+        return err;
+    if (const int err = removeName(to))
+        return err;
+    return plainRename(from, to);
+}
+
+// The last step for a folder, which cannot be linked. A folder made with
+// mkdir is no safe reservation: on fusefat, a folder renamed over one lost
+// its files. The window: an empty folder that appears at the new name
+// between the check and the rename is replaced (a file there makes the
+// rename fail).
+int PosixFileSystem::checkThenRename(const char* from, const char* to)
+{
+    struct stat existing {};
+    const int err = statName(to, &existing);
+    if (err == 0)
+        return EEXIST;
+    if (err != ENOENT)
+        return err;
+    return plainRename(from, to);
+}
+
+void PosixFileSystem::worked(std::string_view folder, RenameStep step, bool isFolder)
+{
+    lastStep_ = step;
+    // A folder's step says nothing of what the folder's files can take;
+    // the flag is where every rename starts anyway.
+    if (!isFolder && step != RenameStep::noReplaceFlag && !firstStepIn_.contains(folder))
+        firstStepIn_.emplace(folder, step);
+}
+
+// The steps in the order of systemd's rename_noreplace() and gnulib's
+// renameatu(), from `first` on: each is taken where the one before is
+// refused by the file system, and any other failure is the answer. Step 1,
+// the flag, leaves no window: the kernel or the file system decides.
+std::error_code PosixFileSystem::renameFrom(RenameStep first, std::string_view folder, const char* from,
+                                            const char* to)
+{
+    if (first == RenameStep::noReplaceFlag) {
+        const int err = renameNoReplace(from, to);
+        if (err == 0) {
+            worked(folder, RenameStep::noReplaceFlag, false);
+            return {};
+        }
+        if (!flagRefused(err))
+            return errnoCode(err);
+    }
+    struct stat before {};
+    if (const int err = statName(from, &before))
+        return errnoCode(err);
+    const bool isFolder = S_ISDIR(before.st_mode);
+    RenameStep step = isFolder ? RenameStep::checkThenRename : first;
+    int err = 0;
+    if (step == RenameStep::noReplaceFlag || step == RenameStep::linkThenUnlink) {
+        bool refused = false;
+        err = linkThenUnlink(from, to, before, &refused);
+        step = refused ? RenameStep::exclusiveCheckThenRename : RenameStep::linkThenUnlink;
+    }
+    if (step == RenameStep::exclusiveCheckThenRename)
+        err = exclusiveCheckThenRename(from, to);
+    else if (step == RenameStep::checkThenRename)
+        err = checkThenRename(from, to);
+    if (err != 0)
+        return errnoCode(err);
+    worked(folder, step, isFolder);
     return {};
 }
 
@@ -145,10 +305,12 @@ std::error_code PosixFileSystem::rename(const std::string& from, const std::stri
         struct stat st {};
         return ::lstat(from.c_str(), &st) == 0 ? std::error_code{} : errnoCode(errno);
     }
-    const int err = renameNoReplace(from.c_str(), to.c_str());
-    if (err == EINVAL)
-        return linkThenUnlink(from.c_str(), to.c_str(), err);
-    return err == 0 ? std::error_code{} : errnoCode(err);
+    const std::string_view folder = folderOf(to);
+    RenameStep first = RenameStep::noReplaceFlag;
+    if (!firstStepIn_.empty())
+        if (const auto known = firstStepIn_.find(folder); known != firstStepIn_.end())
+            first = known->second;
+    return renameFrom(first, folder, from.c_str(), to.c_str());
 }
 
 std::unique_ptr<FileReader> PosixFileSystem::openFile(const std::string& path)

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+
+struct stat;
 
 namespace quillmark {
 
@@ -56,25 +62,71 @@ public:
     virtual std::error_code syncFolder(const std::string& folder) = 0;
 };
 
+// The ways PosixFileSystem renames an entry, strongest first. Each never
+// replaces an entry that exists; they differ in what the file system must
+// offer and in how narrow a window they leave to another program.
+enum class RenameStep {
+    noReplaceFlag,             // renameat2(RENAME_NOREPLACE)
+    linkThenUnlink,            // link() to the new name, unlink() of the old
+    exclusiveCheckThenRename,  // the new name created with O_EXCL and removed, then rename()
+    checkThenRename,           // a folder: the new name looked up, then rename()
+};
+
+// "RENAME_NOREPLACE", "link+unlink", "O_EXCL check+rename", "lstat check+rename".
+const char* renameStepName(RenameStep step);
+
+// Renames through the steps of RenameStep, from the strongest that the
+// file system takes; a step that fails undoes what it made, so that a
+// failed rename leaves the folder as it was.
 class PosixFileSystem : public FileSystem {
 public:
     std::error_code rename(const std::string& from, const std::string& to) override;
     std::unique_ptr<FileReader> openFile(const std::string& path) override;
     std::error_code syncFolder(const std::string& folder) override;
 
+    // The step that made the latest rename that worked; none before one.
+    std::optional<RenameStep> lastStep() const { return lastStep_; }
+
 protected:
-    // Seams for tests: file systems that refuse the flag cannot be made on
-    // demand, nor can another program be timed into the fallback.
-    // renameat2(RENAME_NOREPLACE); 0 or an errno value.
+    // Seams for tests: file systems that refuse the flag or links, or that
+    // make up inode numbers, cannot be made on demand, nor can another
+    // program be timed into a step. Each returns 0 or an errno value.
+    // renameat2(RENAME_NOREPLACE).
     virtual int renameNoReplace(const char* from, const char* to);
-    // link(); 0 or an errno value.
+    // link().
     virtual int hardLink(const char* from, const char* to);
-    // fsync() of an open folder; 0 or an errno value. A seam so that tests
-    // can see which descriptor is synced, and when, on a real disk.
+    // unlink(): the old name after a link, or what a step made.
+    virtual int removeName(const char* path);
+    // lstat().
+    virtual int statName(const char* path, struct stat* st);
+    // open(O_CREAT | O_EXCL) of an empty file, closed again.
+    virtual int reserveName(const char* path);
+    // rename(), which replaces.
+    virtual int plainRename(const char* from, const char* to);
+    // fsync() of an open folder. A seam so that tests can see which
+    // descriptor is synced, and when, on a real disk.
     virtual int syncDescriptor(int fd);
 
 private:
-    std::error_code linkThenUnlink(const char* from, const char* to, int refusal);
+    std::error_code renameFrom(RenameStep first, std::string_view folder, const char* from,
+                               const char* to);
+    int linkThenUnlink(const char* from, const char* to, const struct stat& before, bool* refused);
+    int exclusiveCheckThenRename(const char* from, const char* to);
+    int checkThenRename(const char* from, const char* to);
+    void worked(std::string_view folder, RenameStep step, bool isFolder);
+
+    struct FolderHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view folder) const noexcept
+        {
+            return std::hash<std::string_view>{}(folder);
+        }
+    };
+    // Per folder of new names, the first step that worked for a file
+    // there: a network folder pays for the refused steps once, not once
+    // per file.
+    std::unordered_map<std::string, RenameStep, FolderHash, std::equal_to<>> firstStepIn_;
+    std::optional<RenameStep> lastStep_;
 };
 
 }  // namespace quillmark

@@ -63,7 +63,8 @@ void writeFiles(const std::string& folder, const Files& files)
 }
 
 // As a system whose kernel or FUSE library refuses RENAME_NOREPLACE would
-// be: the rename falls back to a hard link, which gvfs cannot make.
+// be: the rename falls back to a hard link, which gvfs cannot make, and
+// then to an exclusive create's check.
 class NoFlagFileSystem : public quillmark::PosixFileSystem {
 protected:
     int renameNoReplace(const char*, const char*) override { return EINVAL; }
@@ -224,12 +225,13 @@ void GvfsFtpRenameTest::renameWithoutTheFlagOnTheMount_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<Files>("after");
 
-    QTest::newRow("toAFreeName") << QByteArray("1.jpg") << EPERM << Files{{"a.jpg", "A"}, {"b.jpg", "B"}};
+    QTest::newRow("toAFreeName") << QByteArray("1.jpg") << 0 << Files{{"1.jpg", "A"}, {"b.jpg", "B"}};
     QTest::newRow("ontoAnExistingFile") << QByteArray("b.jpg") << EEXIST
                                         << Files{{"a.jpg", "A"}, {"b.jpg", "B"}};
 }
 
-// Every rename fails there, and none replaces a file.
+// gvfs makes no links either, so the rename takes the last step, an
+// exclusive create's check; none replaces a file.
 void GvfsFtpRenameTest::renameWithoutTheFlagOnTheMount()
 {
     QFETCH(QByteArray, to);

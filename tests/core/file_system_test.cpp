@@ -1,5 +1,8 @@
 #include "core/file_system.h"
 
+#include "core/file_list.h"
+#include "core/sequence_rename.h"
+
 #include "tests/core/child_process.h"
 #include "tests/core/temp_dir.h"
 
@@ -11,15 +14,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using quillmark::FileOpenError;
 using quillmark::PosixFileSystem;
+using quillmark::RenameStep;
 
 namespace {
 
@@ -59,17 +67,322 @@ TEST(PosixRename, FallsBackToLinkAndUnlinkWithoutTheFlag)
               std::errc::no_such_file_or_directory);
 }
 
-TEST(PosixRename, FolderWithoutTheFlagFailsAndStays)
+TEST(PosixRename, FolderWithoutTheFlagIsRenamedAfterACheck)
 {
     TempDir dir;
     NoFlagFileSystem fs;
     std::filesystem::create_directory(dir.path() + "album");
-    EXPECT_EQ(fs.rename(dir.path() + "album", dir.path() + "1"), std::errc::invalid_argument);
-    EXPECT_EQ(dir.names(), std::set<std::string>{"album"});
+    dir.write("album/photo.jpg", "P");
+    EXPECT_FALSE(fs.rename(dir.path() + "album", dir.path() + "1"));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"1"});
+    EXPECT_EQ(dir.read("1/photo.jpg"), "P");
+    EXPECT_EQ(fs.lastStep(), RenameStep::checkThenRename);
 
     PosixFileSystem real;
-    EXPECT_FALSE(real.rename(dir.path() + "album", dir.path() + "1"));
+    EXPECT_FALSE(real.rename(dir.path() + "1", dir.path() + "2"));
+    EXPECT_EQ(real.lastStep(), RenameStep::noReplaceFlag);
 }
+
+// ---- Each step of a rename and each of its failure points, on the real
+// disk with the faults put in through the seams
+
+// Name -> content of everything below a folder; a folder's name ends in
+// '/' and has no content.
+using Files = std::map<std::string, std::string>;
+
+Files filesBelow(const std::string& root)
+{
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_directory()) {
+            files.emplace(name + "/", "");
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    return files;
+}
+
+void writeFiles(const TempDir& dir, const Files& files)
+{
+    for (const auto& [name, content] : files) {
+        if (name.ends_with('/'))
+            std::filesystem::create_directory(dir.path() + name);
+        else
+            dir.write(name, content);
+    }
+}
+
+std::string describe(const Files& files)
+{
+    std::string text;
+    for (const auto& [name, content] : files)
+        text += name + "=" + content + " ";
+    return text;
+}
+
+// What each seam answers in place of the system, 0 for the real call.
+struct Faults {
+    int flag = 0;
+    int link = 0;
+    // Each name shows its own inode number and one link, as on sshfs and
+    // FUSE exFAT and FAT.
+    bool inodePerName = false;
+    // ... but the new name shows two links: another program's file with
+    // links of its own, put there since our link, is not removed.
+    bool newNameLinkedElsewhere = false;
+    struct Refusal {
+        const char* name = nullptr;
+        int error = 0;
+    };
+    Refusal unlink[2] = {};  // what unlink() of a name answers
+    int reserve = 0;
+    int rename = 0;
+    // The rename is made, but its answer is `rename`, as an answer lost
+    // on the way back from a server.
+    bool renameMadeAnyway = false;
+    int stat = 0;  // for the new name only
+};
+
+std::string baseName(const char* path) { return std::filesystem::path(path).filename().string(); }
+
+class FaultyFileSystem : public PosixFileSystem {
+public:
+    explicit FaultyFileSystem(Faults faults) : faults_(std::move(faults)) {}
+    // The seams called, in order: "flag", "link", "unlink NAME", "reserve",
+    // "rename".
+    std::vector<std::string> calls;
+
+protected:
+    int renameNoReplace(const char* from, const char* to) override
+    {
+        calls.push_back("flag");
+        return faults_.flag ? faults_.flag : PosixFileSystem::renameNoReplace(from, to);
+    }
+    int hardLink(const char* from, const char* to) override
+    {
+        calls.push_back("link");
+        return faults_.link ? faults_.link : PosixFileSystem::hardLink(from, to);
+    }
+    int removeName(const char* path) override
+    {
+        calls.push_back("unlink " + baseName(path));
+        for (const auto& refusal : faults_.unlink)
+            if (refusal.name && baseName(path) == refusal.name)
+                return refusal.error;
+        return PosixFileSystem::removeName(path);
+    }
+    int statName(const char* path, struct stat* st) override
+    {
+        if (faults_.stat && path == to_)
+            return faults_.stat;
+        const int err = PosixFileSystem::statName(path, st);
+        if (err == 0 && faults_.inodePerName) {
+            st->st_ino = std::hash<std::string>{}(path);
+            st->st_nlink = faults_.newNameLinkedElsewhere && path == to_ ? 2 : 1;
+        }
+        return err;
+    }
+    int reserveName(const char* path) override
+    {
+        calls.push_back("reserve");
+        return faults_.reserve ? faults_.reserve : PosixFileSystem::reserveName(path);
+    }
+    int plainRename(const char* from, const char* to) override
+    {
+        calls.push_back("rename");
+        if (faults_.rename == 0)
+            return PosixFileSystem::plainRename(from, to);
+        if (faults_.renameMadeAnyway)
+            PosixFileSystem::plainRename(from, to);
+        return faults_.rename;
+    }
+
+public:
+    std::error_code rename(const std::string& from, const std::string& to) override
+    {
+        to_ = to;
+        return PosixFileSystem::rename(from, to);
+    }
+
+private:
+    Faults faults_;
+    std::string to_;
+};
+
+struct StepCase {
+    const char* name;
+    Faults faults;
+    Files before;
+    std::string from, to;
+    int error;  // errno, 0 for none
+    Files after;
+    std::vector<std::string> calls;
+    std::optional<RenameStep> step;  // of a rename that worked
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class RenameStepFault : public testing::TestWithParam<StepCase> {};
+
+TEST_P(RenameStepFault, LeavesTheFolderAsItWasOrRenamed)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    writeFiles(dir, c.before);
+    FaultyFileSystem fs(c.faults);
+    const std::error_code result = fs.rename(dir.path() + c.from, dir.path() + c.to);
+    EXPECT_EQ(result.value(), c.error) << result.message();
+    if (c.error) {
+        EXPECT_EQ(result.category(), std::generic_category());
+    }
+    const Files after = filesBelow(dir.path());
+    EXPECT_EQ(after, c.after) << "the folder holds " << describe(after);
+    EXPECT_EQ(fs.calls, c.calls);
+    EXPECT_EQ(fs.lastStep(), c.step);
+}
+
+const Files a{{"a", "A"}};
+const Files ab{{"a", "A"}, {"b", "B"}};
+const Files renamedA{{"1", "A"}};
+const std::vector<std::string> noLink{"flag", "link", "reserve", "unlink 1", "rename"};
+const std::vector<std::string> takenBack{"flag", "link", "unlink 1", "reserve", "unlink 1", "rename"};
+
+INSTANTIATE_TEST_SUITE_P(Steps, RenameStepFault, testing::Values(
+    // Step 1
+    StepCase{"flagWorks", {}, a, "a", "1", 0, renamedA, {"flag"}, RenameStep::noReplaceFlag},
+    StepCase{"flagFindsTheTarget", {}, ab, "a", "b", EEXIST, ab, {"flag"}, {}},
+    StepCase{"flagFailsForAnotherReason", {.flag = EACCES}, a, "a", "1", EACCES, a, {"flag"}, {}},
+    // Step 2
+    StepCase{"flagRefusedLinked", {.flag = EINVAL}, a, "a", "1", 0, renamedA,
+             {"flag", "link", "unlink a"}, RenameStep::linkThenUnlink},
+    StepCase{"flagUnknownLinked", {.flag = ENOSYS}, a, "a", "1", 0, renamedA,
+             {"flag", "link", "unlink a"}, RenameStep::linkThenUnlink},
+    StepCase{"flagNotSupportedLinked", {.flag = ENOTSUP}, a, "a", "1", 0, renamedA,
+             {"flag", "link", "unlink a"}, RenameStep::linkThenUnlink},
+    StepCase{"linkFindsTheTarget", {.flag = EINVAL}, ab, "a", "b", EEXIST, ab, {"flag", "link"}, {}},
+    StepCase{"linkFailsForAnotherReason", {.flag = EINVAL, .link = EACCES}, a, "a", "1", EACCES, a,
+             {"flag", "link"}, {}},
+    StepCase{"oldNameCannotBeRemoved", {.flag = EINVAL, .unlink = {{"a", EACCES}}}, a, "a", "1", EACCES,
+             a, {"flag", "link", "unlink a", "unlink 1"}, {}},
+    // The one failure that leaves a name behind: the link cannot be taken
+    // back either.
+    StepCase{"oldNameCannotBeRemovedNorTheLink", {.flag = EINVAL, .unlink = {{"a", EACCES}, {"1", EIO}}},
+             a, "a", "1", EACCES, {{"a", "A"}, {"1", "A"}}, {"flag", "link", "unlink a", "unlink 1"}, {}},
+    // Step 3, after a refused link
+    StepCase{"linkNotPermittedAsOnFat", {.flag = EINVAL, .link = EPERM}, a, "a", "1", 0, renamedA, noLink,
+             RenameStep::exclusiveCheckThenRename},
+    StepCase{"linkIoErrorAsOnRclone", {.flag = EINVAL, .link = EIO}, a, "a", "1", 0, renamedA, noLink,
+             RenameStep::exclusiveCheckThenRename},
+    StepCase{"linkNotSupported", {.flag = EINVAL, .link = ENOTSUP}, a, "a", "1", 0, renamedA, noLink,
+             RenameStep::exclusiveCheckThenRename},
+    StepCase{"linkUnknown", {.flag = EINVAL, .link = ENOSYS}, a, "a", "1", 0, renamedA, noLink,
+             RenameStep::exclusiveCheckThenRename},
+    StepCase{"tooManyLinks", {.flag = EINVAL, .link = EMLINK}, a, "a", "1", 0, renamedA, noLink,
+             RenameStep::exclusiveCheckThenRename},
+    // Step 3, after a link whose two names cannot be shown to be one file
+    StepCase{"inodePerNameAsOnSshfs", {.flag = EINVAL, .inodePerName = true}, a, "a", "1", 0, renamedA,
+             takenBack, RenameStep::exclusiveCheckThenRename},
+    StepCase{"inodePerNameLinkCannotBeTakenBack",
+             {.flag = EINVAL, .inodePerName = true, .unlink = {{"1", EACCES}}}, a, "a", "1", EACCES,
+             {{"a", "A"}, {"1", "A"}}, {"flag", "link", "unlink 1"}, {}},
+    StepCase{"inodePerNameNewNameWithOtherLinks", {.flag = EINVAL, .inodePerName = true,
+             .newNameLinkedElsewhere = true}, a, "a", "1", EBUSY, {{"a", "A"}, {"1", "A"}}, {"flag", "link"}, {}},
+    StepCase{"reservationFindsTheTarget", {.flag = EINVAL, .link = EPERM}, ab, "a", "b", EEXIST, ab,
+             {"flag", "link", "reserve"}, {}},
+    StepCase{"reservationFindsTheTargetAfterAPassedLink", {.flag = EINVAL, .link = EPERM, .reserve = EEXIST},
+             a, "a", "1", EEXIST, a, {"flag", "link", "reserve"}, {}},
+    StepCase{"reservationRefused", {.flag = EINVAL, .link = EPERM, .reserve = ENOSPC}, a, "a", "1", ENOSPC,
+             a, {"flag", "link", "reserve"}, {}},
+    StepCase{"reservationCannotBeRemoved", {.flag = EINVAL, .link = EPERM, .unlink = {{"1", EACCES}}}, a,
+             "a", "1", EACCES, {{"a", "A"}, {"1", ""}}, {"flag", "link", "reserve", "unlink 1"}, {}},
+    StepCase{"renameAfterTheReservationFails", {.flag = EINVAL, .link = EPERM, .rename = EIO}, a, "a", "1",
+             EIO, a, noLink, {}},
+    // The rename was made though it was answered with an error: nothing is
+    // removed after it.
+    StepCase{"renameMadeButItsAnswerLost",
+             {.flag = EINVAL, .link = EPERM, .rename = EIO, .renameMadeAnyway = true}, a, "a", "1", EIO,
+             renamedA, noLink, {}},
+    // A folder: no link, no reservation
+    StepCase{"folder", {.flag = EINVAL}, {{"d/", ""}, {"d/p", "P"}}, "d", "1", 0, {{"1/", ""}, {"1/p", "P"}},
+             {"flag", "rename"}, RenameStep::checkThenRename},
+    StepCase{"folderOntoAFile", {.flag = EINVAL}, {{"d/", ""}, {"b", "B"}}, "d", "b", EEXIST,
+             {{"d/", ""}, {"b", "B"}}, {"flag"}, {}},
+    StepCase{"folderOntoAnEmptyFolder", {.flag = EINVAL}, {{"d/", ""}, {"e/", ""}}, "d", "e", EEXIST,
+             {{"d/", ""}, {"e/", ""}}, {"flag"}, {}},
+    StepCase{"folderCheckFails", {.flag = EINVAL, .stat = EACCES}, {{"d/", ""}}, "d", "1", EACCES,
+             {{"d/", ""}}, {"flag"}, {}},
+    StepCase{"folderRenameFails", {.flag = EINVAL, .rename = EACCES}, {{"d/", ""}}, "d", "1", EACCES,
+             {{"d/", ""}}, {"flag", "rename"}, {}},
+    StepCase{"missingSource", {.flag = EINVAL}, {}, "a", "1", ENOENT, {}, {"flag"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The step that worked for a file is where the next rename into the same
+// folder starts.
+TEST(PosixRename, RemembersPerFolderTheFirstStepThatWorked)
+{
+    TempDir dir;
+    writeFiles(dir, {{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d/", ""}, {"e/", ""}, {"sub/", ""}});
+    FaultyFileSystem fs({.flag = EINVAL, .link = EPERM});
+
+    EXPECT_FALSE(fs.rename(dir.path() + "d", dir.path() + "1"));
+    EXPECT_FALSE(fs.rename(dir.path() + "a", dir.path() + "2"));
+    EXPECT_FALSE(fs.rename(dir.path() + "b", dir.path() + "3"));
+    EXPECT_FALSE(fs.rename(dir.path() + "e", dir.path() + "4"));
+    EXPECT_FALSE(fs.rename(dir.path() + "c", dir.path() + "sub/5"));
+    EXPECT_EQ(fs.calls, (std::vector<std::string>{"flag", "rename",                               // d
+                                                  "flag", "link", "reserve", "unlink 2", "rename",  // a
+                                                  "reserve", "unlink 3", "rename",                  // b
+                                                  "rename",                                         // e
+                                                  "flag", "link", "reserve", "unlink 5", "rename"}));
+    EXPECT_EQ(filesBelow(dir.path()),
+              (Files{{"1/", ""}, {"2", "A"}, {"3", "B"}, {"4/", ""}, {"sub/", ""}, {"sub/5", "C"}}));
+}
+
+TEST(PosixRename, RemembersTheLinkStep)
+{
+    TempDir dir;
+    writeFiles(dir, {{"a", "A"}, {"b", "B"}});
+    FaultyFileSystem fs({.flag = EINVAL});
+    EXPECT_FALSE(fs.rename(dir.path() + "a", dir.path() + "1"));
+    EXPECT_FALSE(fs.rename(dir.path() + "b", dir.path() + "2"));
+    EXPECT_EQ(fs.calls, (std::vector<std::string>{"flag", "link", "unlink a", "link", "unlink b"}));
+    EXPECT_EQ(filesBelow(dir.path()), (Files{{"1", "A"}, {"2", "B"}}));
+}
+
+// What was seen on every file system without the flag: files b.jpg, a.jpg,
+// c.jpg renamed by one run, prefix trip, suffix .jpeg, and a folder.
+struct SeenCase {
+    const char* name;
+    Faults faults;
+};
+
+void PrintTo(const SeenCase& c, std::ostream* os) { *os << c.name; }
+
+class SeenWithoutTheFlag : public testing::TestWithParam<SeenCase> {};
+
+TEST_P(SeenWithoutTheFlag, EveryFileAndTheFolderAreRenamedAndNoNameIsLeftBehind)
+{
+    TempDir dir;
+    writeFiles(dir, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}, {"album/", ""}, {"album/p", "P"}});
+    FaultyFileSystem fs(GetParam().faults);
+    quillmark::FileList list;
+    list.addDropped({dir.path() + "b.jpg", dir.path() + "a.jpg", dir.path() + "c.jpg", dir.path() + "album"});
+    const auto failures = quillmark::renameAll(list, "trip", ".jpeg", fs);
+    for (const auto& failure : failures)
+        ADD_FAILURE() << failure.to << ": " << failure.error.message();
+    EXPECT_EQ(filesBelow(dir.path()), (Files{{"trip1.jpeg", "B"}, {"trip2.jpeg", "A"}, {"trip3.jpeg", "C"},
+                                             {"trip4.jpeg/", ""}, {"trip4.jpeg/p", "P"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, SeenWithoutTheFlag, testing::Values(
+    SeenCase{"sshfsEachNameItsOwnInode", {.flag = EINVAL, .inodePerName = true}},
+    SeenCase{"rcloneLinkIoError", {.flag = EINVAL, .link = EIO}},
+    SeenCase{"fatLinkNotPermitted", {.flag = EINVAL, .link = EPERM}},
+    SeenCase{"ntfsLinksButNoFolderLink", {.flag = EINVAL}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Renames to the same name, and names that the system would cut
 

@@ -1,0 +1,110 @@
+#include "tests/core/mounted_folder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/mount.h>
+#include <thread>
+
+Files filesBelow(const std::string& root)
+{
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_directory()) {
+            files.emplace(name + "/", "");
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    return files;
+}
+
+void writeFiles(const std::string& root, const Files& files)
+{
+    for (const auto& [name, content] : files) {
+        if (name.ends_with('/')) {
+            std::filesystem::create_directory(root + name);
+        } else {
+            std::ofstream out(root + name, std::ios::binary);
+            out << content;
+        }
+    }
+}
+
+std::string describe(const Files& files)
+{
+    std::string text;
+    for (const auto& [name, content] : files)
+        text += name + "=" + content + " ";
+    return text;
+}
+
+std::string needTool(const std::string& name, const std::string& package, std::string* path)
+{
+    *path = findTool(name);
+    return path->empty() ? name + " is needed (Debian package " + package + ")" : std::string();
+}
+
+std::string MountedFolder::makeMountPoint(const std::string& scratch)
+{
+    mountPoint_ = scratch + "/mnt/";
+    std::error_code error;
+    std::filesystem::create_directory(mountPoint_, error);
+    return error ? "cannot make " + mountPoint_ + ": " + error.message() : std::string();
+}
+
+namespace {
+
+bool isMountPoint(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string point = folder.substr(0, folder.size() - 1);
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device, at, rest;
+    while (mounts >> device >> at && std::getline(mounts, rest))
+        if (at == point)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string MountedFolder::waitForMountAt(const std::string& folder, HelperProcess& daemon)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!isMountPoint(folder)) {
+        if (!daemon.running())
+            return std::string(kind()) + " ended before it mounted: " + daemon.logTail();
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::string(kind()) + " did not mount within 30 s: " + daemon.logTail();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+}
+
+// An unmount can be refused for a moment after the last file was closed;
+// a lazy one is the fallback, and the daemon then ends by itself.
+std::string MountedFolder::unmountAndEndAt(const std::string& folder, HelperProcess& daemon)
+{
+    std::string error;
+    if (isMountPoint(folder)) {
+        const std::string point = folder.substr(0, folder.size() - 1);
+        bool done = false;
+        for (int attempt = 0; attempt < 50 && !done; ++attempt) {
+            done = ::umount2(point.c_str(), 0) == 0;
+            if (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!done) {
+            error = "cannot unmount " + point + "; taken down lazily";
+            ::umount2(point.c_str(), MNT_DETACH);
+        }
+    }
+    // The daemon writes out what it holds before it ends.
+    daemon.stop(20000);
+    return error;
+}
