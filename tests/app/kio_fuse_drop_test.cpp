@@ -307,25 +307,29 @@ void KioFuseDropTest::dropFromAnFtpFolderThenRename()
 void KioFuseDropTest::renameWithoutTheFlagReplacesNothing_data()
 {
     QTest::addColumn<Files>("before");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<Names>("entries");
     QTest::addColumn<QString>("report");
 
     const auto reason = [](std::errc e) { return QString::fromStdString(std::make_error_code(e).message()); };
-    QTest::newRow("to free names")
-        << Files{{"IMG_0001.jpg", "1"}}
-        << QStringLiteral("1 of 1 file could not be renamed:\nIMG_0001.jpg -> trip-1.jpg: ") +
-               reason(std::errc::operation_not_permitted);
+    QTest::newRow("to a free name")
+        << Files{{"IMG_0001.jpg", "1"}} << Files{{"trip-1.jpg", "1"}} << Names{"trip-1.jpg"}
+        << QStringLiteral("Files renamed ! :-)");
     QTest::newRow("onto a name taken on the server")
-        << Files{{"IMG_0001.jpg", "1"}, {"trip-1.jpg", "OLD"}}
+        << Files{{"IMG_0001.jpg", "1"}, {"trip-1.jpg", "OLD"}} << Files{{"IMG_0001.jpg", "1"}, {"trip-1.jpg", "OLD"}}
+        << Names{"IMG_0001.jpg"}
         << QStringLiteral("1 of 1 file could not be renamed:\nIMG_0001.jpg -> trip-1.jpg: ") +
                reason(std::errc::file_exists);
 }
 
 // Seen on kio-fuse: link() fails, and a plain rename() replaces what it
-// lands on. Without RENAME_NOREPLACE the run takes neither way: every file
-// keeps its name and is reported.
+// lands on. Without RENAME_NOREPLACE the run renames to a free name after
+// an exclusive create has shown it free, and replaces nothing.
 void KioFuseDropTest::renameWithoutTheFlagReplacesNothing()
 {
     QFETCH(Files, before);
+    QFETCH(Files, after);
+    QFETCH(Names, entries);
     QFETCH(QString, report);
 
     writeFiles(served(), before);
@@ -342,8 +346,8 @@ void KioFuseDropTest::renameWithoutTheFlagReplacesNothing()
     form.renameBttn->click();
     QTRY_COMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.seen().first().text, report);
-    QCOMPARE(entriesOf(form), Names{"IMG_0001.jpg"});
-    QCOMPARE(filesIn(served()), before);
+    QCOMPARE(entriesOf(form), entries);
+    QCOMPARE(filesIn(served()), after);
     Form1 = nullptr;
 }
 
