@@ -107,7 +107,8 @@ bool dropOn(TForm1& form, const QByteArray& uriList)
 }
 
 // As a system whose kernel or FUSE library refuses RENAME_NOREPLACE would
-// be: the rename falls back to a hard link, which kio-fuse cannot make.
+// be: the rename falls back to a hard link, which kio-fuse cannot make,
+// and then to an exclusive create of the new name.
 class NoFlagFileSystem : public quillmark::PosixFileSystem {
 protected:
     int renameNoReplace(const char*, const char*) override { return EINVAL; }
