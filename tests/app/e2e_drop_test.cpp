@@ -69,9 +69,12 @@ const char* const kPython = "/usr/bin/python3";
 // theme use.
 const QRgb kXfeSelection = qRgb(0xc0, 0x10, 0xa0);
 const QRgb kXfeListBackground = qRgb(0x10, 0xb0, 0x90);
-// A selected row of its file list is wider than this; a selected word in a
-// text box or a folder in its tree is narrower.
+// A selected row of its file list has more pixels of the colour than this;
+// a selected word in a text box or a folder in its tree has fewer.
 const int kXfeRowMinWidth = 300;
+// The dotted frame around its current item cuts lines of this many pixels
+// out of a selected band, at the item's edges.
+const int kXfeRowSlack = 2;
 
 QString arg(int n) { return QString::number(n); }
 
@@ -157,34 +160,44 @@ void collectPhotoCells(const QJsonObject& node, ShownFiles& found)
         collectPhotoCells(child.toObject(), found);
 }
 
-// Rows of at least kXfeRowMinWidth pixels of the selection colour, top to
-// bottom, in `shot`, which was taken of the screen's `origin`.
+// Bands of rows of at least kXfeRowMinWidth pixels of the selection colour
+// (a selected row's text takes some), top to bottom, in `shot`, which was
+// taken of the screen's `origin`; gaps of up to kXfeRowSlack rows (the
+// dotted frame) do not end a band. A band's place spans its top row's
+// longest stretch of the colour.
 ShownFiles selectedBands(const QImage& shot, QPoint origin)
 {
     ShownFiles bands;
     int bandTop = -1;
+    int bandEnd = -1;
     QRect bandRun;
     for (int y = 0; y <= shot.height(); ++y) {
         int bestStart = 0;
         int bestLength = 0;
+        int coloured = 0;
         for (int x = 0, run = 0; y < shot.height() && x < shot.width(); ++x) {
-            run = isColour(shot, x, y, kXfeSelection) ? run + 1 : 0;
+            const bool selected = isColour(shot, x, y, kXfeSelection);
+            coloured += selected ? 1 : 0;
+            run = selected ? run + 1 : 0;
             if (run > bestLength) {
                 bestLength = run;
                 bestStart = x - run + 1;
             }
         }
-        if (bestLength >= kXfeRowMinWidth) {
+        if (coloured >= kXfeRowMinWidth) {
             if (bandTop < 0) {
                 bandTop = y;
                 bandRun = QRect(bestStart, y, bestLength, 1);
             }
+            bandEnd = y + 1;
             continue;
         }
-        if (bandTop >= 0)
-            bands.push_back({QStringLiteral("row %1").arg(bands.size() + 1),
-                             QRect(origin + QPoint(bandRun.x(), bandTop), QSize(bandRun.width(), y - bandTop)), true});
-        bandTop = -1;
+        if (bandTop >= 0 && (y - bandEnd > kXfeRowSlack || y == shot.height())) {
+            bands.push_back({QStringLiteral("band %1").arg(bands.size() + 1),
+                             QRect(origin + QPoint(bandRun.x(), bandTop), QSize(bandRun.width(), bandEnd - bandTop)),
+                             true});
+            bandTop = -1;
+        }
     }
     return bands;
 }
@@ -458,10 +471,13 @@ void E2eDropTest::selectAllInPcmanfm(QPoint* dragFrom)
 
 // With no window manager to give it, xfe takes the keyboard only when it
 // is given the focus; a click in the empty space of its file list then
-// gives the list the keys. It too lists the folder on its own time, and
-// selects what it has listed, so Ctrl+A goes again until the parent
-// folder's row, which xfe always lists first, and the three photos' are
-// drawn selected. A Ctrl+click takes the parent folder's row out again.
+// gives the list the keys. Home selects the list's first row, which is
+// always the parent folder's, and so shows where the rows are and how high:
+// the photos' follow it. It too lists the folder on its own time, so Home
+// goes again until that one row is drawn selected. Then a hand's way: a
+// click on the first photo, a Shift+click on the last, and the three make
+// one selected band below the parent folder's row. The drag starts in the
+// band's middle, on the middle photo, away from both clicks.
 void E2eDropTest::selectAllInXfe(QPoint* dragFrom)
 {
     std::optional<QPoint> empty;
@@ -472,35 +488,44 @@ void E2eDropTest::selectAllInXfe(QPoint* dragFrom)
     const auto selectedRows = [this] {
         return selectedBands(screenshot().copy(fileManagerPlace_), fileManagerPlace_.topLeft());
     };
-    ShownFiles rows;
+    ShownFiles bands;
     const QDeadlineTimer deadline(15000);
     do {
-        xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdo({QStringLiteral("key"), QStringLiteral("Home")});
         QTest::qWait(200);
-        rows = selectedRows();
-    } while (rows.size() != kNames.size() + 1 && !deadline.hasExpired());
-    QVERIFY2(rows.size() == kNames.size() + 1,
-             qPrintable(QStringLiteral("after Ctrl+A, xfe shows %1 rows selected, not the parent folder's and 3: %2")
-                            .arg(rows.size())
-                            .arg(described(rows, true))));
+        bands = selectedRows();
+    } while (bands.size() != 1 && !deadline.hasExpired());
+    QVERIFY2(bands.size() == 1, qPrintable(QStringLiteral("after Home, xfe shows %1 bands selected, not one row: %2")
+                                               .arg(bands.size())
+                                               .arg(described(bands, true))));
+    const QRect parent = bands.front().place;
+    const int rows = static_cast<int>(kNames.size());
+    const auto rowCentre = [&](int row) { return parent.center() + QPoint(0, row * parent.height()); };
+    clickAt(rowCentre(1));
+    pointTo(rowCentre(rows));
+    xdo({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("1"),
+         QStringLiteral("keyup"), QStringLiteral("shift")});
 
-    const QRect parentRow = rows.front().place;
-    pointTo(parentRow.center());
-    xdo({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("1"),
-         QStringLiteral("keyup"), QStringLiteral("ctrl")});
-    const auto onlyThePhotos = [&] {
-        rows = selectedRows();
-        return rows.size() == kNames.size() && rows.front().place.top() > parentRow.bottom();
+    const auto threePhotos = [&] {
+        bands = selectedRows();
+        return bands.size() == 1 && std::abs(bands.front().place.top() - parent.bottom() - 1) <= kXfeRowSlack &&
+               std::abs(bands.front().place.height() - rows * parent.height()) <= kXfeRowSlack * 2;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(onlyThePhotos(),
-                              qPrintable(QStringLiteral("after a Ctrl+click on the parent folder's row at %1,%2, "
-                                                        "xfe shows %3 rows selected, not 3 below it: %4")
-                                             .arg(parentRow.center().x())
-                                             .arg(parentRow.center().y())
-                                             .arg(rows.size())
-                                             .arg(described(rows, true))),
+    QTRY_VERIFY2_WITH_TIMEOUT(threePhotos(),
+                              qPrintable(QStringLiteral("after a click at %1,%2 and a Shift+click at %3,%4, xfe shows "
+                                                        "%5 bands selected: %6; wanted the %7 rows of %8 pixels below "
+                                                        "the parent folder's at y %9")
+                                             .arg(rowCentre(1).x())
+                                             .arg(rowCentre(1).y())
+                                             .arg(rowCentre(rows).x())
+                                             .arg(rowCentre(rows).y())
+                                             .arg(bands.size())
+                                             .arg(described(bands, true))
+                                             .arg(rows)
+                                             .arg(parent.height())
+                                             .arg(parent.top())),
                               5000);
-    *dragFrom = rows[1].place.center();
+    *dragFrom = bands.front().place.center();
 }
 
 QImage E2eDropTest::screenshot() const
