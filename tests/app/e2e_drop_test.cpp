@@ -254,7 +254,6 @@ private:
     std::unique_ptr<QTemporaryDir> home_;
     std::unique_ptr<FileManagerSession> fileManager_;
     QRect fileManagerPlace_;
-    QString fileManagerWindow_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<DropWatcher> drops_;
 };
@@ -370,9 +369,14 @@ void E2eDropTest::showFileManager(const QString& program, const QStringList& arg
             .split('\n')
             .value(0));
     QVERIFY2(!id.isEmpty(), qPrintable(program + QStringLiteral("'s window did not show")));
-    fileManagerWindow_ = id;
     xdo({QStringLiteral("windowmove"), id, arg(place.x()), arg(place.y()), QStringLiteral("windowsize"), id,
          arg(place.width()), arg(place.height()), QStringLiteral("windowraise"), id});
+    // With no window manager to hand it over, the keyboard stays wherever it
+    // was (another window that took it, or the one under the pointer), and
+    // xfe takes keys only once it is given the focus: the file manager
+    // gets the focus, so that its keys reach it. Once its window is gone,
+    // the keys go where the pointer is again.
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
 }
 
 // The program, then its bus and what the bus started.
@@ -469,9 +473,7 @@ void E2eDropTest::selectAllInPcmanfm(QPoint* dragFrom)
     *dragFrom = files[1].place.center();
 }
 
-// With no window manager to give it, xfe takes the keyboard only when it
-// is given the focus; a click in the empty space of its file list then
-// gives the list the keys. Home selects the list's first row, which is
+// A click in the empty space of xfe's file list gives the list the keys. Home selects the list's first row, which is
 // always the parent folder's, and so shows where the rows are and how high:
 // the photos' follow it. It too lists the folder on its own time, so Home
 // goes again until that one row is drawn selected. Then a hand's way: a
@@ -483,7 +485,6 @@ void E2eDropTest::selectAllInXfe(QPoint* dragFrom)
     std::optional<QPoint> empty;
     QTRY_VERIFY2_WITH_TIMEOUT((empty = emptyListSpace(screenshot().copy(fileManagerPlace_))).has_value(),
                               "xfe shows no file list", 15000);
-    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), fileManagerWindow_});
     clickAt(fileManagerPlace_.topLeft() + *empty);
     const auto selectedRows = [this] {
         return selectedBands(screenshot().copy(fileManagerPlace_), fileManagerPlace_.topLeft());
