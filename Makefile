@@ -9,7 +9,8 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian devscripts faketime git \
 	sway grim thunar nautilus libwayland-dev dbus-daemon dbus-bin \
 	gvfs-daemons gvfs-backends gvfs-fuse fuse3 python3-pyftpdlib libglib2.0-bin \
-	at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0
+	at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 \
+	libatk-adaptor libgail-common
 
 BUILD       := build
 BUILD_ASAN  := build-asan

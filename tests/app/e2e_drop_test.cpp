@@ -473,9 +473,9 @@ void E2eDropTest::selectAllInPcmanfm(QPoint* dragFrom)
     *dragFrom = files[1].place.center();
 }
 
-// A click in the empty space of xfe's file list gives the list the keys. Home selects the list's first row, which is
-// always the parent folder's, and so shows where the rows are and how high:
-// the photos' follow it. It too lists the folder on its own time, so Home
+// A click in the empty space of xfe's file list gives the list the keys.
+// Home selects the list's first row, which is always the parent folder's,
+// and so shows where the rows are and how high: the photos' follow it. It too lists the folder on its own time, so Home
 // goes again until that one row is drawn selected. Then a hand's way: a
 // click on the first photo, a Shift+click on the last, and the three make
 // one selected band below the parent folder's row. The drag starts in the
