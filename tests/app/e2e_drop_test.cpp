@@ -99,7 +99,10 @@ QString described(const ShownFiles& files, bool selected)
     QStringList names;
     for (const auto& file : files)
         if (file.selected == selected)
-            names << QStringLiteral("'%1' at %2,%3").arg(file.name).arg(file.place.center().x()).arg(file.place.center().y());
+            names << QStringLiteral("'%1' at %2,%3")
+                         .arg(file.name)
+                         .arg(file.place.center().x())
+                         .arg(file.place.center().y());
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
 
