@@ -19,6 +19,7 @@
 #include "app/quillmark_application.h"
 #include "app/speed_button.h"
 #include "core/preview.h"
+#include "tests/app/accessibility_reading.h"
 #include "tests/app/drop_watcher.h"
 #include "tests/app/file_manager_session.h"
 #include "tests/app/file_state.h"
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
@@ -62,6 +62,7 @@ const std::map<std::string, QSize> kPictures = {
 
 const std::set<std::string> kNames{kOddName, kPlainName, kLatin1Name};
 
+// atspi_reader.py's.
 const char* const kPython = "/usr/bin/python3";
 
 // xfe draws its selected rows, and its lists' empty space, in these
@@ -148,9 +149,9 @@ bool allSelected(const ShownFiles& files)
     return allListed(files) && std::all_of(files.begin(), files.end(), [](const ShownFile& f) { return f.selected; });
 }
 
-// The table cells that name the photos, with where they are drawn, from an
-// accessibility tree read with --places; top to bottom.
-void collectPhotoCells(const QJsonObject& node, ShownFiles& found)
+// `node` when it is a table cell that names a photo, with where it is
+// drawn, from an accessibility tree read with its places.
+void addPhotoCell(const QJsonObject& node, ShownFiles& found)
 {
     const QString name = node[QStringLiteral("name")].toString();
     const QJsonArray extents = node[QStringLiteral("extents")].toArray();
@@ -159,8 +160,6 @@ void collectPhotoCells(const QJsonObject& node, ShownFiles& found)
         found.push_back({name,
                          QRect(extents[0].toInt(), extents[1].toInt(), extents[2].toInt(), extents[3].toInt()),
                          node[QStringLiteral("selected")].toBool()});
-    for (const QJsonValue child : node[QStringLiteral("children")].toArray())
-        collectPhotoCells(child.toObject(), found);
 }
 
 // Bands of rows of at least kXfeRowMinWidth pixels of the selection colour
@@ -417,33 +416,12 @@ void E2eDropTest::startXfe()
 
 ShownFiles E2eDropTest::pcmanfmFiles(QString* fault)
 {
-    QProcess reader;
-    reader.setProcessEnvironment(fileManager_->environment());
-    reader.start(QString::fromLatin1(kPython),
-                 {QStringLiteral(ATSPI_READER), QStringLiteral("--places"), QStringLiteral("pcmanfm")});
-    if (!reader.waitForStarted()) {
-        *fault = QStringLiteral("cannot start %1").arg(QString::fromLatin1(kPython));
-        return {};
-    }
-    reader.write("\n");
-    reader.closeWriteChannel();
-    // The event loop goes on: the reading asks the window's process too.
-    const QDeadlineTimer deadline(20000);
-    while (reader.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    terminateOrKill(reader, 1000);
-    const QJsonObject answer = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    if (!answer.contains(QStringLiteral("tree"))) {
-        *fault = QStringLiteral("no accessibility tree of pcmanfm: %1 %2")
-                     .arg(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)),
-                          QString::fromLocal8Bit(reader.readAllStandardError()));
-        return {};
-    }
+    const QJsonObject tree = readAccessibilityTree(QStringLiteral(ATSPI_READER), QStringLiteral("pcmanfm"),
+                                                   fileManager_->environment(), fault);
     ShownFiles files;
-    collectPhotoCells(answer[QStringLiteral("tree")].toObject(), files);
+    forEachAccessible(tree, [&](const QJsonObject& node) { addPhotoCell(node, files); });
     std::sort(files.begin(), files.end(),
               [](const ShownFile& a, const ShownFile& b) { return a.place.y() < b.place.y(); });
-    fault->clear();
     return files;
 }
 
