@@ -88,9 +88,10 @@ enum class Folder {
 // dragged; and what Rename then meets.
 //
 // Before the drag, the selection is read off the file manager's
-// accessibility tree: the summary it shows, `selectionSummary` with the
-// count in place of %1. Where the tree tells where each file is drawn
-// (`filesInTree`), the drag starts on the second file's cell as the tree
+// accessibility tree: the summary it shows, in the session's locale,
+// `selectionSummary` with the count in place of %1. Where the tree tells
+// where each file is drawn (`filesInTree`: a GTK 4 program gives places in
+// its window), the drag starts on the second file's cell as the tree
 // places it, not on `dragFrom`.
 struct DropSource {
     QString program;
