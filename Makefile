@@ -13,7 +13,8 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 \
 	qt6-base-private-dev \
 	kio-fuse kio \
-	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools
+	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools \
+	libatk-adaptor libgail-common
 
 BUILD       := build
 BUILD_ASAN  := build-asan

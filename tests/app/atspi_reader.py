@@ -5,12 +5,16 @@ listeners registered so that libatspi keeps the objects and their cached
 properties between readings, the way they would go stale for a screen
 reader if the program sent no change events.
 
-Usage: atspi_reader.py APPLICATION
+Usage: atspi_reader.py [--places] APPLICATION
 Each line on standard input asks for a reading; each answer is one line of
 JSON on standard output: {"tree": NODE} with NODE = {"role", "name",
 "description", "text", "children"}, "text" being null where the object has
 no text interface, or {"error": ..., "applications": [...]} when the
 application is not on the bus. Ends at the end of its input.
+
+With --places, each NODE also gives where it is drawn, as a pointer would
+find it: "extents", [x, y, width, height] on the screen (null where the
+object has no component interface), and "selected", its selected state.
 """
 
 import json
@@ -34,43 +38,56 @@ def text_of(accessible):
     return text.getText(0, -1)
 
 
-def node(accessible):
-    return {
+def extents_of(accessible):
+    try:
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return None
+    return [extents.x, extents.y, extents.width, extents.height]
+
+
+def node(accessible, places):
+    found = {
         "role": accessible.getRoleName(),
         "name": accessible.name,
         "description": accessible.description,
         "text": text_of(accessible),
-        "children": [node(child) for child in accessible if child is not None],
+        "children": [node(child, places) for child in accessible if child is not None],
     }
+    if places:
+        found["extents"] = extents_of(accessible)
+        found["selected"] = accessible.getState().contains(pyatspi.STATE_SELECTED)
+    return found
 
 
-def reading(application_name):
+def reading(application_name, places):
     desktop = pyatspi.Registry.getDesktop(0)
     applications = [application for application in desktop if application is not None]
     for application in applications:
         if application.name == application_name:
-            return {"tree": node(application)}
+            return {"tree": node(application, places)}
     return {
         "error": f"no application {application_name} on the bus",
         "applications": [application.name for application in applications],
     }
 
 
-def answer(application_name):
+def answer(application_name, places):
     try:
-        return reading(application_name)
+        return reading(application_name, places)
     except GLib.Error as error:  # an object that went away while it was read
         return {"error": str(error), "applications": []}
 
 
 def main():
-    application_name = sys.argv[1]
+    places = "--places" in sys.argv[1:]
+    application_name = [arg for arg in sys.argv[1:] if arg != "--places"][0]
 
     def on_request(source, condition):
         if not sys.stdin.readline():
             pyatspi.Registry.stop()
             return False
-        print(json.dumps(answer(application_name)), flush=True)
+        print(json.dumps(answer(application_name, places)), flush=True)
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_request)

@@ -16,6 +16,7 @@
 #include "app/file_list_view.h"
 #include "app/main.h"
 #include "app/quillmark_application.h"
+#include "tests/app/accessibility_reading.h"
 #include "tests/app/drop_watcher.h"
 #include "tests/app/file_manager_session.h"
 #include "tests/app/file_state.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -84,6 +86,13 @@ enum class Folder {
 // default icon view) where a rubber band takes in every file and where a
 // file to start the drag on is; the files in the folder, all of them
 // dragged; and what Rename then meets.
+//
+// Before the drag, the selection is read off the file manager's
+// accessibility tree: the summary it shows, in the session's locale,
+// `selectionSummary` with the count in place of %1. Where the tree tells
+// where each file is drawn (`filesInTree`: a GTK 4 program gives places in
+// its window), the drag starts on the second file's cell as the tree
+// places it, not on `dragFrom`.
 struct DropSource {
     QString program;
     QString appId;
@@ -92,6 +101,9 @@ struct DropSource {
     QPoint bandTo;
     QPoint dragFrom;
     Qt::DropActions offered;
+    QString accessibleName;
+    QString selectionSummary;
+    bool filesInTree = false;
     Folder folder = Folder::Local;
     std::vector<std::string> files = kShownOrder;  // in the file manager's order
     // A new name that another device takes in the folder after the drop,
@@ -120,9 +132,10 @@ class WaylandDropTest : public QObject {
 public:
     // `fuseFault` tells why FUSE cannot be had, when it cannot: the rows
     // of a gvfs folder then fail with it.
-    WaylandDropTest(SwaySession& sway, QString pointerProgram, QString keepFolder, QString fuseFault)
+    WaylandDropTest(SwaySession& sway, QString pointerProgram, QString reader, QString keepFolder, QString fuseFault)
         : sway_(sway),
           pointerProgram_(std::move(pointerProgram)),
+          reader_(std::move(reader)),
           keepFolder_(std::move(keepFolder)),
           fuseFault_(std::move(fuseFault))
     {
@@ -148,6 +161,9 @@ private:
     void showWindow();
     void startFileManager(const DropSource& source);
     void selectAllWithRubberBand(const DropSource& source);
+    // Waits for the file manager to show every file selected; gives where
+    // the drag starts.
+    void checkSelection(const DropSource& source, QPoint* dragFrom);
     void dragOntoList(QPoint from);
     void checkListInShownOrder(const DropSource& source);
     std::optional<FileState> takeName(const DropSource& source);
@@ -161,6 +177,7 @@ private:
 
     SwaySession& sway_;
     const QString pointerProgram_;
+    const QString reader_;
     const QString keepFolder_;
     const QString fuseFault_;
     QRect windowPlace_;
@@ -257,7 +274,9 @@ void WaylandDropTest::showWindow()
     QVERIFY2(sway_.placeWindow(appId, windowPlace_), "the window did not go where it was put");
 }
 
-// GDK would pick X11 where both are there. A local folder gets no gvfs:
+// GDK would pick X11 where both are there. The file manager puts its
+// accessibility tree on the accessibility bus, which its own session bus
+// starts for it. A local folder gets no gvfs:
 // its daemons, volume monitors and FUSE mount would be more processes and
 // more state, and are not the drop's. A gvfs folder gets gvfs with its
 // FUSE daemon, but no volume monitors: mounts are gvfsd's, and the
@@ -266,6 +285,8 @@ void WaylandDropTest::showWindow()
 QProcessEnvironment WaylandDropTest::fileManagerEnvironment(const DropSource& source) const
 {
     auto env = sessionEnvironment();
+    env.remove(QStringLiteral("NO_AT_BRIDGE"));
+    env.remove(QStringLiteral("GTK_A11Y"));
     env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
     switch (source.folder) {
     case Folder::Local:
@@ -335,6 +356,50 @@ void WaylandDropTest::selectAllWithRubberBand(const DropSource& source)
     const QPoint origin = kFileManagerPlace.topLeft();
     QVERIFY2(pointer_.drag(origin + source.bandFrom, origin + source.bandTo, 12), qPrintable(pointer_.error()));
     QTest::qWait(200);
+}
+
+void WaylandDropTest::checkSelection(const DropSource& source, QPoint* dragFrom)
+{
+    const QString summary = source.selectionSummary.arg(source.files.size());
+    const QString secondFile = QString::fromUtf8(source.files.at(1).data(),
+                                                 static_cast<qsizetype>(source.files.at(1).size()));
+    QStringList shown;
+    QString fault;
+    bool selected = false;
+    std::optional<QPoint> secondCell;
+    const QDeadlineTimer deadline(10000);
+    do {
+        const QJsonObject tree =
+            readAccessibilityTree(reader_, source.accessibleName, fileManager_->environment(), &fault);
+        selected = false;
+        shown.clear();
+        secondCell.reset();
+        forEachAccessible(tree, [&](const QJsonObject& node) {
+            const QString name = node[QStringLiteral("name")].toString();
+            if (name.contains(QLatin1String("select"), Qt::CaseInsensitive) &&
+                node[QStringLiteral("role")].toString() != QLatin1String("push button"))
+                shown << name;
+            selected = selected || name.startsWith(summary);
+            const QJsonArray extents = node[QStringLiteral("extents")].toArray();
+            if (node[QStringLiteral("role")].toString() == QLatin1String("table cell") && name == secondFile &&
+                extents.size() == 4)
+                secondCell = QRect(extents[0].toInt(), extents[1].toInt(), extents[2].toInt(), extents[3].toInt())
+                                 .center();
+        });
+        if (selected && (!source.filesInTree || secondCell))
+            break;
+        QTest::qWait(200);
+    } while (!deadline.hasExpired());
+    QVERIFY2(selected,
+             qPrintable(QStringLiteral("before the drag, %1 shows '%2', not '%3' %4")
+                            .arg(source.program, shown.join(QStringLiteral("', '")), summary, fault)));
+    if (!source.filesInTree) {
+        *dragFrom = source.dragFrom;
+        return;
+    }
+    QVERIFY2(secondCell.has_value(),
+             qPrintable(QStringLiteral("%1 shows no cell named '%2' %3").arg(source.program, secondFile, fault)));
+    *dragFrom = *secondCell;
 }
 
 void WaylandDropTest::dragOntoList(QPoint from)
@@ -479,7 +544,8 @@ void WaylandDropTest::keepEvidence()
 // Wayland drags offer copy and move, never a link. Thunar's icon view
 // shows the files in one row of four and one of one (or the two of a gvfs
 // folder in one row), Nautilus's in rows of three; the drag starts on the
-// second, "photo 9.jpg".
+// second, "photo 9.jpg". Nautilus's grid tells each file's cell and
+// place; Thunar's icon view tells none, only its status bar.
 void WaylandDropTest::dropThenRename_data()
 {
     QTest::addColumn<DropSource>("source");
@@ -490,6 +556,8 @@ void WaylandDropTest::dropThenRename_data()
                             .bandTo = QPoint(176, 80),
                             .dragFrom = QPoint(383, 120),
                             .offered = Qt::CopyAction | Qt::MoveAction,
+                            .accessibleName = QStringLiteral("thunar"),
+                            .selectionSummary = QStringLiteral("Selection: %1 files"),
                             .folder = Folder::Local};
     QTest::newRow("thunar") << thunar;
     // GTK 4 draws with cairo where there is no GPU to draw with.
@@ -500,6 +568,9 @@ void WaylandDropTest::dropThenRename_data()
                                             .bandTo = QPoint(250, 60),
                                             .dragFrom = QPoint(520, 130),
                                             .offered = Qt::CopyAction | Qt::MoveAction,
+                                            .accessibleName = QStringLiteral("org.gnome.Nautilus"),
+                                            .selectionSummary = QStringLiteral("%1 items selected"),
+                                            .filesInTree = true,
                                             .folder = Folder::Local};
     // Two files with UTF-8 names: the FTP server and gvfs show any other
     // byte as '?'. Thunar hands over their gvfsd-fuse paths, as file URLs.
@@ -525,7 +596,11 @@ void WaylandDropTest::dropThenRename()
     QCOMPARE(before.size(), source.files.size());
 
     selectAllWithRubberBand(source);
-    dragOntoList(source.dragFrom);
+    QPoint dragFrom;
+    checkSelection(source, &dragFrom);
+    if (QTest::currentTestFailed())
+        return;
+    dragOntoList(dragFrom);
     checkListInShownOrder(source);
     if (QTest::currentTestFailed())
         return;
@@ -559,6 +634,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot copy the pointer client %s\n", QUILLMARK_VIRTUAL_POINTER);
         return 1;
     }
+    const std::string reader = run.handOver(ATSPI_READER);
+    if (reader.empty()) {
+        std::fprintf(stderr, "cannot copy the accessibility reader %s\n", ATSPI_READER);
+        return 1;
+    }
     return run.run([&] {
         SwaySession sway;
         std::string error;
@@ -570,8 +650,8 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", sway.runtimeDir().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "wayland");
         QuillmarkApplication app(argc, argv);
-        WaylandDropTest test(sway, QString::fromStdString(pointer), QString::fromStdString(run.keepFolder()),
-                             fuseFault);
+        WaylandDropTest test(sway, QString::fromStdString(pointer), QString::fromStdString(reader),
+                             QString::fromStdString(run.keepFolder()), fuseFault);
         return QTest::qExec(&test, argc, argv);
     });
 }
