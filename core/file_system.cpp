@@ -32,16 +32,6 @@ bool linkRefused(int err)
     return err == EPERM || err == EIO || err == ENOTSUP || err == ENOSYS || err == EMLINK;
 }
 
-// The folder whose entries name `path`, with its trailing '/'.
-std::string_view folderOf(std::string_view path)
-{
-    const auto last = path.find_last_not_of('/');
-    if (last == std::string_view::npos)
-        return "/";
-    const auto slash = path.rfind('/', last);
-    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
-}
-
 class PosixFileReader : public FileReader {
 public:
     PosixFileReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -78,6 +68,15 @@ bool regularFileMayBeThere(const std::string& path, int openError)
 }
 
 }  // namespace
+
+std::string_view folderOf(std::string_view path)
+{
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string_view::npos)
+        return "/";
+    const auto slash = path.rfind('/', last);
+    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
+}
 
 FileOpenError::FileOpenError(const std::string& path)
     : std::runtime_error("Impossible d'ouvrir le fichier " + path)

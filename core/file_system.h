@@ -14,6 +14,11 @@ struct stat;
 
 namespace quillmark {
 
+// The folder whose entries name `path`, with its trailing '/': "./" for a
+// bare name. A path that ends in '/' names a folder, which is an entry of
+// the folder above.
+std::string_view folderOf(std::string_view path);
+
 // Thrown when a file cannot be opened or read.
 class FileOpenError : public std::runtime_error {
 public:

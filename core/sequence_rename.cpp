@@ -23,17 +23,6 @@ int digitsFor(int count)
     return 5;
 }
 
-// The folder whose entries name `path`, with its trailing '/'. A path that
-// ends in '/' names a folder, which is an entry of the folder above.
-std::string_view folderOf(std::string_view path)
-{
-    const auto last = path.find_last_not_of('/');
-    if (last == std::string_view::npos)
-        return "/";
-    const auto slash = path.rfind('/', last);
-    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
-}
-
 struct FolderHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view folder) const noexcept
