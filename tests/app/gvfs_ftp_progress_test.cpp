@@ -17,6 +17,7 @@
 #include "tests/app/private_dbus_session.h"
 #include "tests/app/unprivileged_run.h"
 #include "tests/app/wm_pinger.h"
+#include "tests/core/folder_files.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -40,18 +41,7 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
 using std::chrono::milliseconds;
-
-Files filesIn(const std::string& folder)
-{
-    Files files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-    return files;
-}
 
 double msOf(std::chrono::steady_clock::duration d)
 {

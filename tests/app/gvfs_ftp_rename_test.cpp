@@ -11,6 +11,7 @@
 #include "tests/app/gvfs_ftp_folder.h"
 #include "tests/app/private_dbus_session.h"
 #include "tests/app/unprivileged_run.h"
+#include "tests/core/folder_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -30,37 +31,7 @@
 
 namespace {
 
-// Name -> content of what is directly in a folder; a name ending in '/' is
-// a folder (its content is not compared).
-using Files = std::map<std::string, std::string>;
 using Names = std::vector<std::string>;
-
-Files filesIn(const std::string& folder)
-{
-    Files files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory()) {
-            files.emplace(name + "/", "");
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files.emplace(name, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-    }
-    return files;
-}
-
-void writeFiles(const std::string& folder, const Files& files)
-{
-    for (const auto& [name, content] : files) {
-        if (name.ends_with('/')) {
-            std::filesystem::create_directory(folder + name);
-        } else {
-            std::ofstream out(folder + name, std::ios::binary);
-            out << content;
-        }
-    }
-}
 
 // As a system whose kernel or FUSE library refuses RENAME_NOREPLACE would
 // be: the rename falls back to a hard link, which gvfs cannot make, and
@@ -69,14 +40,6 @@ class NoFlagFileSystem : public quillmark::PosixFileSystem {
 protected:
     int renameNoReplace(const char*, const char*) override { return EINVAL; }
 };
-
-QByteArray describe(const Files& files)
-{
-    QByteArray text;
-    for (const auto& [name, content] : files)
-        text += QByteArray::fromStdString(name) + "=" + QByteArray::fromStdString(content) + " ";
-    return text;
-}
 
 }  // namespace
 
@@ -158,7 +121,8 @@ void GvfsFtpRenameTest::checkServedFiles(const Files& expected)
 {
     const Files actual = filesIn(served());
     QVERIFY2(actual == expected,
-             "served folder holds " + describe(actual) + "instead of " + describe(expected));
+             "served folder holds " + QByteArray::fromStdString(describe(actual)) + "instead of " +
+                 QByteArray::fromStdString(describe(expected)));
 }
 
 void GvfsFtpRenameTest::renameOnTheMount_data()

@@ -4,6 +4,7 @@
 #include "core/sequence_rename.h"
 
 #include "tests/core/child_process.h"
+#include "tests/core/folder_files.h"
 #include "tests/core/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -85,43 +86,6 @@ TEST(PosixRename, FolderWithoutTheFlagIsRenamedAfterACheck)
 
 // ---- Each step of a rename and each of its failure points, on the real
 // disk with the faults put in through the seams
-
-// Name -> content of everything below a folder; a folder's name ends in
-// '/' and has no content.
-using Files = std::map<std::string, std::string>;
-
-Files filesBelow(const std::string& root)
-{
-    Files files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string name = entry.path().lexically_relative(root).string();
-        if (entry.is_directory()) {
-            files.emplace(name + "/", "");
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files.emplace(name, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-    }
-    return files;
-}
-
-void writeFiles(const TempDir& dir, const Files& files)
-{
-    for (const auto& [name, content] : files) {
-        if (name.ends_with('/'))
-            std::filesystem::create_directory(dir.path() + name);
-        else
-            dir.write(name, content);
-    }
-}
-
-std::string describe(const Files& files)
-{
-    std::string text;
-    for (const auto& [name, content] : files)
-        text += name + "=" + content + " ";
-    return text;
-}
 
 // What each seam answers in place of the system, 0 for the real call.
 struct Faults {
@@ -231,7 +195,7 @@ TEST_P(RenameStepFault, LeavesTheFolderAsItWasOrRenamed)
 {
     const auto& c = GetParam();
     TempDir dir;
-    writeFiles(dir, c.before);
+    writeFiles(dir.path(), c.before);
     FaultyFileSystem fs(c.faults);
     const std::error_code result = fs.rename(dir.path() + c.from, dir.path() + c.to);
     EXPECT_EQ(result.value(), c.error) << result.message();
@@ -324,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RenameStepFault, testing::Values(
 TEST(PosixRename, RemembersPerFolderTheFirstStepThatWorked)
 {
     TempDir dir;
-    writeFiles(dir, {{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d/", ""}, {"e/", ""}, {"sub/", ""}});
+    writeFiles(dir.path(), {{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d/", ""}, {"e/", ""}, {"sub/", ""}});
     FaultyFileSystem fs({.flag = EINVAL, .link = EPERM});
 
     EXPECT_FALSE(fs.rename(dir.path() + "d", dir.path() + "1"));
@@ -344,7 +308,7 @@ TEST(PosixRename, RemembersPerFolderTheFirstStepThatWorked)
 TEST(PosixRename, RemembersTheLinkStep)
 {
     TempDir dir;
-    writeFiles(dir, {{"a", "A"}, {"b", "B"}});
+    writeFiles(dir.path(), {{"a", "A"}, {"b", "B"}});
     FaultyFileSystem fs({.flag = EINVAL});
     EXPECT_FALSE(fs.rename(dir.path() + "a", dir.path() + "1"));
     EXPECT_FALSE(fs.rename(dir.path() + "b", dir.path() + "2"));
@@ -366,7 +330,7 @@ class SeenWithoutTheFlag : public testing::TestWithParam<SeenCase> {};
 TEST_P(SeenWithoutTheFlag, EveryFileAndTheFolderAreRenamedAndNoNameIsLeftBehind)
 {
     TempDir dir;
-    writeFiles(dir, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}, {"album/", ""}, {"album/p", "P"}});
+    writeFiles(dir.path(), {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}, {"album/", ""}, {"album/p", "P"}});
     FaultyFileSystem fs(GetParam().faults);
     quillmark::FileList list;
     list.addDropped({dir.path() + "b.jpg", dir.path() + "a.jpg", dir.path() + "c.jpg", dir.path() + "album"});

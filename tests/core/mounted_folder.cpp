@@ -7,41 +7,6 @@
 #include <sys/mount.h>
 #include <thread>
 
-Files filesBelow(const std::string& root)
-{
-    Files files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string name = entry.path().lexically_relative(root).string();
-        if (entry.is_directory()) {
-            files.emplace(name + "/", "");
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files.emplace(name, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-    }
-    return files;
-}
-
-void writeFiles(const std::string& root, const Files& files)
-{
-    for (const auto& [name, content] : files) {
-        if (name.ends_with('/')) {
-            std::filesystem::create_directory(root + name);
-        } else {
-            std::ofstream out(root + name, std::ios::binary);
-            out << content;
-        }
-    }
-}
-
-std::string describe(const Files& files)
-{
-    std::string text;
-    for (const auto& [name, content] : files)
-        text += name + "=" + content + " ";
-    return text;
-}
-
 std::string needTool(const std::string& name, const std::string& package, std::string* path)
 {
     *path = findTool(name);

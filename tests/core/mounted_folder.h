@@ -1,17 +1,9 @@
 #pragma once
 
+#include "tests/core/folder_files.h"
 #include "tests/core/helper_process.h"
 
-#include <map>
 #include <string>
-
-// Relative path -> content of everything below a folder; a folder's path
-// ends in '/' and has no content.
-using Files = std::map<std::string, std::string>;
-
-Files filesBelow(const std::string& root);
-void writeFiles(const std::string& root, const Files& files);
-std::string describe(const Files& files);
 
 // A folder of a file system mounted through FUSE, as photos are on a NAS,
 // in a cloud folder or on a card. One class per kind of mount; each knows
