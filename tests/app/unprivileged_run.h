@@ -34,8 +34,6 @@ public:
 private:
     int runChild(const std::function<int()>& body);
     bool becomeTestUser();
-    int waitForChild(int child);
-    void endLeftovers();
     void copyKeptFiles();
 
     std::string scratch_;
