@@ -4,6 +4,7 @@
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/sequence_rename.h"
+#include "bench/paired_passes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,10 +113,6 @@ private:
     std::vector<std::string> paths_;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Times the run's folder syncs on their own; the renames pass untouched.
 class SyncTimingFileSystem : public PosixFileSystem {
 public:
@@ -160,13 +157,6 @@ void syncUntimed(const std::string& dir)
         std::fprintf(stderr, "cannot sync %s\n", dir.c_str());
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // renameAll, told of each file as the window's run is, and a bare
 // renameat2 loop over the same folder, interleaved in
 // every iteration so that both see the same disk and load; which side goes
@@ -195,55 +185,40 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
         for (int i = 0; i < n; ++i)
             bareNames[side].push_back(folder.dir() + seqName(side ? "b" : "a", i + 1, n, ".jpeg"));
 
-    std::vector<double> runSeconds, bareSeconds, ratios;
     bool failed = false;
-    int pass = 0;
-    const auto timeRun = [&] {
+    const auto timeRun = [&](int pass) {
         syncUntimed(folder.dir());
         const auto t0 = Clock::now();
         failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, &progress).empty();
-        runSeconds.push_back(secondsOf(Clock::now() - t0));
+        return secondsOf(Clock::now() - t0);
     };
-    const auto timeBare = [&] {
+    const auto timeBare = [&](int pass) {
         syncUntimed(folder.dir());
         const auto& target = bareNames[pass % 2];
         const auto t0 = Clock::now();
         for (int i = 0; i < n; ++i)
             failed |= ::renameat2(AT_FDCWD, current[i].c_str(), AT_FDCWD, target[i].c_str(),
                                   RENAME_NOREPLACE) != 0;
-        bareSeconds.push_back(secondsOf(Clock::now() - t0));
+        const double seconds = secondsOf(Clock::now() - t0);
         current = target;
+        return seconds;
     };
-    for (auto _ : state) {
-        if (pass % 2) {
-            timeBare();
-            timeRun();
-        } else {
-            timeRun();
-            timeBare();
-        }
-        ratios.push_back(runSeconds.back() / bareSeconds.back());
-        ++pass;
-    }
+    const PairedPasses passes = timePairedPasses(state, timeRun, timeBare);
+    const int pass = passes.count();
     if (failed)
         state.SkipWithError("a rename failed");
     if (static_cast<int>(fs.syncTimes.size()) != pass)
         state.SkipWithError("the run did not sync its folder once");
 
-    double runSum = 0, bareSum = 0;
     std::vector<double> syncMs;
-    for (int k = 0; k < pass; ++k) {
-        runSum += runSeconds[k];
-        bareSum += bareSeconds[k];
+    for (int k = 0; k < pass; ++k)
         syncMs.push_back(secondsOf(fs.syncTimes[k]) * 1e3);
-    }
     double syncSum = 0;
     for (const double ms : syncMs)
         syncSum += ms / 1e3;
-    state.counters["renameAll_us_per_file"] = runSum * 1e6 / (double(pass) * n);
-    state.counters["renameat2_us_per_file"] = bareSum * 1e6 / (double(pass) * n);
-    state.counters["ratio_median"] = median(ratios);
-    state.counters["ratio_of_sums"] = runSum / bareSum;
+    const double runSum = passes.runSum();
+    const double bareSum = passes.bareSum();
+    passes.setCounters(state, n, "renameat2");
     state.counters["ratio_of_sums_without_sync"] = (runSum - syncSum) / bareSum;
     state.counters["sync_ms_median"] = median(syncMs);
     state.counters["sync_ms_max"] = *std::max_element(syncMs.begin(), syncMs.end());

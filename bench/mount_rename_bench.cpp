@@ -14,6 +14,7 @@
 #include "tests/core/rclone_folder.h"
 #include "tests/core/sshfs_folder.h"
 #include "tests/core/temp_dir.h"
+#include "bench/paired_passes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,17 +32,6 @@
 using namespace quillmark;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 std::string photoName(int i) { return "IMG_" + std::to_string(100000 + i) + ".JPG"; }
 
@@ -76,17 +66,16 @@ void renameAllVsRename(benchmark::State& state, const std::function<std::unique_
     list.addDropped(runFiles);
 
     PosixFileSystem fs;
-    std::vector<double> runSeconds, bareSeconds, ratios;
     std::string failed;
-    int pass = 0;
-    const auto timeRun = [&] {
+    const auto timeRun = [&](int pass) {
         const auto t0 = Clock::now();
         const auto failures = renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs);
-        runSeconds.push_back(secondsOf(Clock::now() - t0));
+        const double seconds = secondsOf(Clock::now() - t0);
         if (!failures.empty() && failed.empty())
             failed = "renameAll: " + failures[0].to + ": " + failures[0].error.message();
+        return seconds;
     };
-    const auto timeBare = [&] {
+    const auto timeBare = [&](int pass) {
         std::vector<std::string> target;
         for (int i = 0; i < n; ++i)
             target.push_back(dir + seqName(pass % 2 ? "b" : "a", i + 1, n, ".jpeg"));
@@ -94,20 +83,11 @@ void renameAllVsRename(benchmark::State& state, const std::function<std::unique_
         for (int i = 0; i < n; ++i)
             if (::rename(current[i].c_str(), target[i].c_str()) != 0 && failed.empty())
                 failed = "rename(): " + target[i] + ": " + std::strerror(errno);
-        bareSeconds.push_back(secondsOf(Clock::now() - t0));
+        const double seconds = secondsOf(Clock::now() - t0);
         current = target;
+        return seconds;
     };
-    for (auto _ : state) {
-        if (pass % 2) {
-            timeBare();
-            timeRun();
-        } else {
-            timeRun();
-            timeBare();
-        }
-        ratios.push_back(runSeconds.back() / bareSeconds.back());
-        ++pass;
-    }
+    const PairedPasses passes = timePairedPasses(state, timeRun, timeBare);
     folder->settle();
     const auto unmounted = folder->unmount();
     if (!failed.empty())
@@ -115,15 +95,7 @@ void renameAllVsRename(benchmark::State& state, const std::function<std::unique_
     else if (!unmounted.empty())
         state.SkipWithError(unmounted.c_str());
 
-    double runSum = 0, bareSum = 0;
-    for (int k = 0; k < pass; ++k) {
-        runSum += runSeconds[k];
-        bareSum += bareSeconds[k];
-    }
-    state.counters["renameAll_us_per_file"] = runSum * 1e6 / (double(pass) * n);
-    state.counters["rename_us_per_file"] = bareSum * 1e6 / (double(pass) * n);
-    state.counters["ratio_median"] = median(ratios);
-    state.counters["ratio_of_sums"] = runSum / bareSum;
+    passes.setCounters(state, n, "rename");
     state.SetLabel(std::string(folder->kind()) + " takes " +
                    (fs.lastStep() ? renameStepName(*fs.lastStep()) : "no step"));
 }
