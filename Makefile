@@ -15,9 +15,13 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	kio-fuse kio \
 	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools \
 	libatk-adaptor libgail-common
+# What `make check` adds to RUN_PACKAGES: the test frameworks, Qt's platform
+# layer for the accessibility tests, and the stand-in kio-fuse's bus.
+CHECK_PACKAGES := libgtest-dev qt6-base-private-dev dbus-daemon python3-gi
 
 BUILD       := build
 BUILD_ASAN  := build-asan
+BUILD_CHECK := build-check
 BUILD_BENCH := build-bench
 BUILD_FUZZ  := build-fuzz
 FUZZ_SECONDS ?= 60
@@ -25,19 +29,35 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all run-deps deps build test bench run screenshot fuzz clean
+.PHONY: all run-deps check-deps deps build check test bench run screenshot fuzz clean
+
+# Root must not build in someone else's checkout; see the script.
+OWNER_PROBLEM := $(shell tools/check_owner.sh)
+ifneq ($(OWNER_PROBLEM),)
+$(error $(OWNER_PROBLEM))
+endif
 
 all: build
 
 run-deps:
 	@tools/install_missing.sh $(RUN_PACKAGES)
 
-deps: run-deps
+check-deps: run-deps
+	@tools/install_missing.sh $(CHECK_PACKAGES)
+
+deps: check-deps
 	@tools/install_missing.sh $(TEST_PACKAGES)
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The loop to run after each change: the core and window layers, as
+# yourself, with no display server and no root.
+check: check-deps
+	cmake -S . -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_CHECK) -j $(JOBS)
+	ctest --test-dir $(BUILD_CHECK) -L '^(core|window)$$' --output-on-failure
 
 test: package
 	ctest --test-dir $(BUILD) --output-on-failure
@@ -50,8 +70,12 @@ test: package
 package: build
 	cmake --build $(BUILD) -j $(JOBS) --target package
 
+# Copies as yourself where you may write, else through sudo; the build
+# stays yours.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@sudo=; if [ -z "$(DESTDIR)" ] && [ ! -w "$(PREFIX)" ] && [ "$$(id -u)" -ne 0 ]; then sudo=sudo; fi; \
+	set -x; $$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" && \
+	$$sudo chown "$$(id -u):$$(id -g)" $(BUILD)/install_manifest.txt
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_BENCH=ON
@@ -74,4 +98,4 @@ fuzz: deps
 	tools/fuzz.sh $(BUILD_FUZZ)/fuzz/jpeg_decoder_fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_CHECK) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)

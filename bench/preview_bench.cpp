@@ -13,7 +13,7 @@
 #include "core/file_system.h"
 #include "core/jpeg_decoder.h"
 #include "core/preview.h"
-#include "tests/core/jpeg_writer.h"
+#include "tests/support/jpeg_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs those of the Debian packages named that are missing.
 #   tools/install_missing.sh PACKAGE...
+# As root it installs them itself; as an ordinary user through sudo, which
+# asks for the password as it always does. Without sudo it names the
+# command to run as root and stops, so that nothing in the checkout is ever
+# built as root on a user's behalf.
 # Services stay stopped while it runs, through Debian's own switch for
 # installers (policy-rc.d answering 101), so that no daemon a package brings
 # along is left running on a developer's machine.
@@ -23,18 +27,26 @@ done
 [ -n "$missing" ] || exit 0
 
 echo "Installing:$missing"
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Run as root (or with sudo) to install:$missing" >&2
+if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive
+    export DEBIAN_FRONTEND
+    as_root() { "$@"; }
+elif command -v sudo >/dev/null 2>&1; then
+    as_root() { sudo "$@"; }
+else
+    echo "sudo is not installed, so the missing packages cannot be installed from here." >&2
+    echo "Run this as root, then run make again as yourself:" >&2
+    echo "  apt-get install -y --no-install-recommends$missing" >&2
     exit 1
 fi
-guard=""
-if [ ! -e /usr/sbin/policy-rc.d ]; then
-    guard=/usr/sbin/policy-rc.d
-    trap 'rm -f "$guard"' EXIT
-    printf '#!/bin/sh\nexit 101\n' > "$guard"
-    chmod 755 "$guard"
+
+guard=/usr/sbin/policy-rc.d
+if [ ! -e "$guard" ]; then
+    trap 'as_root rm -f "$guard"' EXIT
+    printf '#!/bin/sh\nexit 101\n' | as_root tee "$guard" >/dev/null
+    as_root chmod 755 "$guard"
 fi
-apt-get update -qq
+as_root apt-get update -qq
 # $missing is a list of words on purpose.
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+as_root apt-get install -y -qq --no-install-recommends $missing

@@ -3,9 +3,9 @@
 // with paths, with kio-fuse's error, late, or never.
 
 #include "app/kio_fuse_resolver.h"
-#include "tests/app/poll_until.h"
-#include "tests/app/private_dbus_session.h"
-#include "tests/app/process_end.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/private_dbus_session.h"
+#include "tests/support/process_end.h"
 
 #include <QDBusConnection>
 #include <QDir>

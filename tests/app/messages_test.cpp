@@ -4,7 +4,7 @@
 #include "app/message_boxes.h"
 #include "app/quillmark_application.h"
 #include "core/file_list.h"
-#include "message_box_catcher.h"
+#include "tests/support/message_box_catcher.h"
 
 #include <QMenuBar>
 #include <QTest>

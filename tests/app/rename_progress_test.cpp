@@ -9,7 +9,7 @@
 #include "app/quillmark_application.h"
 #include "app/rename_progress_box.h"
 #include "core/file_system.h"
-#include "tests/app/message_box_catcher.h"
+#include "tests/support/message_box_catcher.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

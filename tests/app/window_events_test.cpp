@@ -12,7 +12,7 @@
 #include "app/speed_button.h"
 #include "core/file_system.h"
 #include "tests/app/fake_resolver.h"
-#include "tests/app/message_box_catcher.h"
+#include "tests/support/message_box_catcher.h"
 #include "tests/app/screen_reader.h"
 
 #include <QBuffer>

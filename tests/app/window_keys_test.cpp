@@ -2,7 +2,7 @@
 #include "app/file_list_view.h"
 #include "app/main.h"
 #include "app/speed_button.h"
-#include "tests/app/message_box_catcher.h"
+#include "tests/support/message_box_catcher.h"
 
 #include <QApplication>
 #include <QLineEdit>

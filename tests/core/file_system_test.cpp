@@ -3,9 +3,9 @@
 #include "core/file_list.h"
 #include "core/sequence_rename.h"
 
-#include "tests/core/child_process.h"
-#include "tests/core/folder_files.h"
-#include "tests/core/temp_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/jpeg_decoder.h"
 
 #include "core/file_system.h"
-#include "tests/core/child_process.h"
-#include "tests/core/jpeg_writer.h"
+#include "tests/support/child_process.h"
+#include "tests/support/jpeg_writer.h"
 #include "tests/core/test_images.h"
 
 #include <gtest/gtest.h>

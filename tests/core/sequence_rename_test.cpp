@@ -3,7 +3,7 @@
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/rename_report.h"
-#include "tests/core/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/uri_list.h"
 
-#include "tests/core/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 

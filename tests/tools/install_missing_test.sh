@@ -2,13 +2,28 @@
 # tools/install_missing.sh on a system without Debian's package tools: with
 # dpkg-query and apt-get out of PATH it names the packages and goes on, as
 # root and as an ordinary user.
-#   install_missing_test.sh SCRIPT
+#   install_missing_test.sh [--closed] SCRIPT
+# With --closed the script is first put in a folder that only its owner may
+# enter, as a checkout made with mktemp -d or in /root is.
 set -eu
 
-script=$1
+if [ "$1" = --closed ]; then
+    closed=$(mktemp -d)
+    cp "$2" "$closed/"
+    status=0
+    "$0" "$closed/$(basename "$2")" || status=$?
+    rm -rf "$closed"
+    exit "$status"
+fi
+
 bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT
 chmod 755 "$bin"
+# A copy that the user nobody can read: the checkout may be in a folder that only its
+# owner may enter.
+script=$bin/install_missing.sh
+cp "$1" "$script"
+chmod 755 "$script"
 # The commands that a system of another family has as well, and nothing of
 # Debian's package tools.
 for name in sh id grep rm chmod printf cat env setpriv; do
