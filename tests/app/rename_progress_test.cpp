@@ -250,6 +250,14 @@ void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
              qPrintable(QStringLiteral("shown after %1 files").arg(doneWhenFirstShown)));
     QCOMPARE(RenameProgressBox::showAfterMs, 1000);
 
+    // The box is centred once, when it shows: it keeps its size through
+    // every count and the sync's text, and the bar fills from empty.
+    for (const auto& sight : w.sights) {
+        QCOMPARE(sight.size, w.sights.front().size);
+        QCOMPARE(sight.barText, QStringLiteral("%1%").arg(int(sight.value * 100.0 / 400)));
+    }
+    QCOMPARE(sizeWhileSyncing, w.sights.front().size);
+
     QList<int> values;
     for (const auto& sight : w.sights) {
         QCOMPARE(sight.title, applicationTitle());
@@ -268,13 +276,6 @@ void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
     }
     QVERIFY2(values.size() >= 5, qPrintable(QStringLiteral("the bar moved %1 times").arg(values.size())));
     QVERIFY(std::is_sorted(values.begin(), values.end()));
-    // The box is centred once, when it shows: it keeps its size through
-    // every count and the sync's text, and the bar fills from empty.
-    for (const auto& sight : w.sights) {
-        QCOMPARE(sight.size, w.sights.front().size);
-        QCOMPARE(sight.barText, QStringLiteral("%1%").arg(int(sight.value * 100.0 / 400)));
-    }
-    QCOMPARE(sizeWhileSyncing, w.sights.front().size);
     QCOMPARE(RenameProgressBox::countText(340, 2000), QStringLiteral("Renaming 340 of 2000 files\u2026"));
 
     QCOMPARE(w.boxes.seen().size(), 1);
@@ -354,6 +355,12 @@ void RenameProgressTest::stopKeepsTheListTrueToTheDisk_data()
         QTest::mouseClick(w.box()->findChild<QPushButton*>(), Qt::LeftButton);
     });
     QTest::newRow("Esc") << Action([](Window& w) { QTest::keyClick(w.box(), Qt::Key_Escape); });
+    // Qt's own Esc shortcut of the box works only while the box is the
+    // active window; otherwise the key reaches the dialog's reject().
+    QTest::newRow("Esc, the box not the active window") << Action([](Window& w) {
+        QApplication::setActiveWindow(w.form.get());
+        QTest::keyClick(w.box(), Qt::Key_Escape);
+    });
     QTest::newRow("the box's close box") << Action([](Window& w) {
         QCloseEvent close;
         QApplication::sendEvent(w.box()->windowHandle(), &close);
