@@ -155,6 +155,9 @@ void KioFuseResolverTest::answersInTheOrderAsked()
     QFETCH(Strings, failures);
     QFETCH(int, asked);
 
+    // What an earlier row that failed left unread is not this row's.
+    standIn_.waitForReadyRead(50);
+    standIn_.readAll();
     KioFuseResolver resolver(1000);
     const auto answers = resolver.makeLocal(urls);
     QCOMPARE(answers.size(), urls.size());
