@@ -75,6 +75,9 @@ void DropIntakeTest::takesWhatTheDesktopMakesLocal_data()
     QTest::newRow("raw bytes, hash and query go escaped")
         << QByteArray("ftp://h/\xe9t\xe9 #1?.jpg \r\n") << Known{{"ftp://h/%E9t%E9%20%231%3F.jpg%20", "/k/a"}}
         << Strings{"ftp://h/%E9t%E9%20%231%3F.jpg%20"} << Strings{"/k/a"} << QByteArray("/k/") << QByteArray();
+    QTest::newRow("DEL goes escaped")
+        << QByteArray("ftp://h/a\x7f~.jpg\r\n") << Known{{"ftp://h/a%7F~.jpg", "/k/a"}}
+        << Strings{"ftp://h/a%7F~.jpg"} << Strings{"/k/a"} << QByteArray("/k/") << QByteArray();
     QTest::newRow("remote URL that fails")
         << QByteArray("ftp://127.0.0.1:2121/missing.jpg\r\n") << Known{}
         << Strings{"ftp://127.0.0.1:2121/missing.jpg"} << Strings{} << QByteArray()

@@ -2,6 +2,9 @@
 """Stands in for kio-fuse on the session bus that DBUS_SESSION_BUS_ADDRESS
 names: org.kde.KIOFuse answers mountUrl as kio-fuse does, by the URL:
   ".../missing..."  fails with CannotMount and kio-fuse's wording,
+  ".../timeout..."  fails with the bus's Timeout error,
+  ".../timedout..." fails with the bus's TimedOut error,
+  ".../nopath..."   answers with an empty path,
   ".../slow..."     answers after 300 ms, after the others,
   ".../hang..."     never answers,
   anything else     gives /fake-kio-fuse/ + the URL's host and decoded path.
@@ -30,6 +33,12 @@ def on_call(connection, sender, path, interface, method, params, invocation):
     if "missing" in url:
         invocation.return_dbus_error("org.kde.KIOFuse.VFS.Error.CannotMount",
                                      "KIOFuse failed to mount %s: No such file or directory" % url)
+    elif "timedout" in url:
+        invocation.return_dbus_error("org.freedesktop.DBus.Error.TimedOut", "Connection timed out")
+    elif "timeout" in url:
+        invocation.return_dbus_error("org.freedesktop.DBus.Error.Timeout", "Timed out")
+    elif "nopath" in url:
+        invocation.return_value(GLib.Variant("(s)", ("",)))
     elif "hang" in url:
         hung.append(invocation)
     elif "slow" in url:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -120,6 +121,8 @@ private slots:
     void listOperationRefreshesFromMarks();
     void manyEntriesArriveInOneReset();
     void nonUtf8NameIsShown();
+    void caretMovedByKeysIsScrolledIntoView();
+    void modelKeepsItsContractThroughListChanges();
 };
 
 void FileListViewTest::userSelectionSetsMarksAndCaret_data()
@@ -155,6 +158,9 @@ void FileListViewTest::userSelectionSetsMarksAndCaret_data()
     // The caret Qt gives on the focus is not the user's doing, nor is a
     // move of the mouse after it.
     QTest::newRow("move after the focus") << QStringList{"focus", "move 3"} << QList<int>{} << 0 << 0;
+    // Nor is it the next key's doing, when that key changes nothing.
+    QTest::newRow("key that changes nothing after the focus") << QStringList{"focus", "key Up"} << QList<int>{}
+                                                              << 0 << 0;
 }
 
 void FileListViewTest::userSelectionSetsMarksAndCaret()
@@ -248,6 +254,49 @@ void FileListViewTest::nonUtf8NameIsShown()
     QCOMPARE(fixture.view.model()->index(0, 0).data().toString(), QString::fromUtf8("caf\xc3\xa9.jpg"));
     // The bytes themselves stay as they came.
     QCOMPARE(fixture.list.entry(0), std::string("caf\xe9.jpg"));
+}
+
+void FileListViewTest::caretMovedByKeysIsScrolledIntoView()
+{
+    ViewFixture fixture(200);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    fixture.act("click 0");
+    for (int i = 0; i < 120; ++i)
+        fixture.act("key Down");
+    QCOMPARE(fixture.list.caret(), 120);
+    const QRect caret = fixture.view.visualRect(fixture.view.model()->index(120, 0));
+    QVERIFY2(fixture.view.viewport()->rect().contains(caret),
+             qPrintable(QStringLiteral("row 120 at y %1, the list %2 high").arg(caret.y()).arg(fixture.view.viewport()->height())));
+    for (int i = 0; i < 110; ++i)
+        fixture.act("key Up");
+    QCOMPARE(fixture.list.caret(), 10);
+    QVERIFY(fixture.view.viewport()->rect().contains(fixture.view.visualRect(fixture.view.model()->index(10, 0))));
+}
+
+// Every change of the list, as the window makes them: the tester fails the
+// test at the first signal or answer that breaks the item-model contract.
+void FileListViewTest::modelKeepsItsContractThroughListChanges()
+{
+    ViewFixture fixture(5);
+    QAbstractItemModelTester tester(fixture.view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy aboutToReset(fixture.view.model(), &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(fixture.view.model(), &QAbstractItemModel::modelReset);
+    int rowsWhenAnnounced = -1;
+    QObject::connect(fixture.view.model(), &QAbstractItemModel::modelAboutToBeReset,
+                     [&] { rowsWhenAnnounced = fixture.view.model()->rowCount(); });
+
+    fixture.view.changeList([&] { fixture.list.addDropped({"/photos/f.jpg", "/photos/g.jpg"}); });
+    QCOMPARE(rowsWhenAnnounced, 5);
+    fixture.act("click 1");
+    fixture.act("ctrl 6");
+    fixture.view.changeEntries([&] { fixture.list.upSelected(); });
+    fixture.view.changeList([&] { fixture.list.rmSelected(); });
+    QCOMPARE(rowsWhenAnnounced, 7);
+    QCOMPARE(fixture.view.model()->rowCount(), 5);
+    fixture.view.setItemHeight(20);
+    // Each reset announced before it is made.
+    QCOMPARE(aboutToReset.size(), reset.size());
+    QCOMPARE(reset.size(), 3);
 }
 
 QTEST_MAIN(FileListViewTest)

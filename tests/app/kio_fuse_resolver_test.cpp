@@ -104,6 +104,16 @@ void KioFuseResolverTest::answersInTheOrderAsked_data()
         << Strings{"ftp://h/hang1.jpg", "ftp://h/b.jpg", "ftp://h/hang2.jpg"}
         << Strings{"", "/fake-kio-fuse/h/b.jpg", ""}
         << Strings{"kio-fuse gave no answer in 1 s", "", "kio-fuse gave no answer in 1 s"} << 3;
+    // The bus's own words for a call that timed out are no answer either.
+    QTest::newRow("the bus's Timeout")
+        << Strings{"ftp://h/timeout.jpg", "ftp://h/b.jpg"} << Strings{"", "/fake-kio-fuse/h/b.jpg"}
+        << Strings{"kio-fuse gave no answer in 1 s", ""} << 2;
+    QTest::newRow("the bus's TimedOut")
+        << Strings{"ftp://h/timedout.jpg", "ftp://h/b.jpg"} << Strings{"", "/fake-kio-fuse/h/b.jpg"}
+        << Strings{"kio-fuse gave no answer in 1 s", ""} << 2;
+    QTest::newRow("an empty path")
+        << Strings{"ftp://h/nopath.jpg", "ftp://h/b.jpg"} << Strings{"", "/fake-kio-fuse/h/b.jpg"}
+        << Strings{"kio-fuse gave no path", ""} << 2;
 
     // A hung service costs one timeout: what was not yet asked is not.
     Strings urls{"ftp://h/hang.jpg"};
@@ -116,6 +126,18 @@ void KioFuseResolverTest::answersInTheOrderAsked_data()
         failures.push_back(k < out ? "" : "kio-fuse gave no answer in 1 s");
     }
     QTest::newRow("nothing more asked after no answer") << urls << paths << failures << int(out);
+    // A file that kio-fuse cannot mount says nothing of the service: the
+    // rest are asked all the same.
+    Strings afterMissing{"ftp://h/missing.jpg"};
+    Strings afterMissingPaths{""};
+    Strings afterMissingFailures{"No such file or directory"};
+    for (std::size_t k = 1; k < out + 4; ++k) {
+        afterMissing.push_back("ftp://h/" + std::to_string(k) + ".jpg");
+        afterMissingPaths.push_back("/fake-kio-fuse/h/" + std::to_string(k) + ".jpg");
+        afterMissingFailures.push_back("");
+    }
+    QTest::newRow("one file kio-fuse cannot mount among more than go out at once")
+        << afterMissing << afterMissingPaths << afterMissingFailures << int(afterMissing.size());
     // More than go out at once, all answered.
     Strings many;
     Strings manyPaths;
@@ -133,6 +155,9 @@ void KioFuseResolverTest::answersInTheOrderAsked()
     QFETCH(Strings, failures);
     QFETCH(int, asked);
 
+    // What an earlier row that failed left unread is not this row's.
+    standIn_.waitForReadyRead(50);
+    standIn_.readAll();
     KioFuseResolver resolver(1000);
     const auto answers = resolver.makeLocal(urls);
     QCOMPARE(answers.size(), urls.size());

@@ -1,6 +1,6 @@
 // A rename run that lasts: the box that shows its progress, the window that
 // takes no input meanwhile, and Stop. The disk is a fake whose renames each
-// take 5 ms, as on a network folder.
+// take 5 ms, as on a network folder, unless a test makes it fast.
 
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
@@ -13,6 +13,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,7 +40,7 @@ class SlowDisk : public quillmark::FileSystem {
 public:
     std::error_code rename(const std::string& from, const std::string& to) override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ++renames;
         if (duringRename)
             duringRename();
@@ -61,6 +62,7 @@ public:
     }
 
     std::set<std::string> names;
+    int delayMs = 5;
     int renames = 0;
     std::vector<std::string> synced;
     std::function<void()> duringRename;
@@ -79,8 +81,9 @@ QByteArray uriListOf(const std::vector<std::string>& names)
 
 // What the box showed at one turn of the event loop during the run.
 struct Sight {
-    QString title, label, stopText;
+    QString title, label, stopText, barText;
     int value = 0, maximum = 0;
+    QSize size;
     bool windowModal = false;
     QPoint offsetFromTheWindow;
 };
@@ -96,8 +99,9 @@ struct Window {
     std::vector<Sight> sights;
     QTimer ticker;
 
-    explicit Window(int n)
+    explicit Window(int n, int msPerFile = 5)
     {
+        disk.delayMs = msPerFile;
         Form1 = form.get();
         form->setFileSystem(disk);
         form->show();
@@ -126,6 +130,9 @@ struct Window {
         sight.label = shown->labelText();
         sight.value = shown->value();
         sight.maximum = shown->maximum();
+        sight.size = shown->size();
+        if (auto* bar = shown->findChild<QProgressBar*>())
+            sight.barText = bar->text();
         sight.windowModal = shown->windowModality() == Qt::WindowModal;
         if (auto* stop = shown->findChild<QPushButton*>())
             sight.stopText = stop->text();
@@ -185,6 +192,31 @@ private slots:
     void stopKeepsTheListTrueToTheDisk_data();
     void stopKeepsTheListTrueToTheDisk();
     void shortRunShowsNoBox();
+    void fastRunUpdatesTheBoxAtMostEveryFiftyMilliseconds();
+    void eventLoopTurnsBeforeTheBoxShows();
+    void listRepaintsDuringTheRun();
+};
+
+// Counts the events of one kind that reach a widget while a run's box shows.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* watched, QEvent::Type type, const Window& window) : type_(type), window_(window)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_ && window_.box() && window_.box()->isVisible())
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    const Window& window_;
 };
 
 void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
@@ -204,6 +236,8 @@ void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
         if (!lastRowsChanged.isEmpty())
             QCOMPARE(lastRowsChanged.last(), box.done() - 1);
     };
+    QSize sizeWhileSyncing;
+    w.disk.duringSync = [&] { sizeWhileSyncing = w.box() ? w.box()->size() : QSize(); };
     w.form->renameBttn->click();
     QVERIFY2(lastRowsChanged.size() >= 5,
              qPrintable(QStringLiteral("rows redrawn %1 times").arg(lastRowsChanged.size())));
@@ -215,6 +249,14 @@ void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
     QVERIFY2(doneWhenFirstShown >= 0 && doneWhenFirstShown < 200,
              qPrintable(QStringLiteral("shown after %1 files").arg(doneWhenFirstShown)));
     QCOMPARE(RenameProgressBox::showAfterMs, 1000);
+
+    // The box is centred once, when it shows: it keeps its size through
+    // every count and the sync's text, and the bar fills from empty.
+    for (const auto& sight : w.sights) {
+        QCOMPARE(sight.size, w.sights.front().size);
+        QCOMPARE(sight.barText, QStringLiteral("%1%").arg(int(sight.value * 100.0 / 400)));
+    }
+    QCOMPARE(sizeWhileSyncing, w.sights.front().size);
 
     QList<int> values;
     for (const auto& sight : w.sights) {
@@ -313,6 +355,12 @@ void RenameProgressTest::stopKeepsTheListTrueToTheDisk_data()
         QTest::mouseClick(w.box()->findChild<QPushButton*>(), Qt::LeftButton);
     });
     QTest::newRow("Esc") << Action([](Window& w) { QTest::keyClick(w.box(), Qt::Key_Escape); });
+    // Qt's own Esc shortcut of the box works only while the box is the
+    // active window; otherwise the key reaches the dialog's reject().
+    QTest::newRow("Esc, the box not the active window") << Action([](Window& w) {
+        QApplication::setActiveWindow(w.form.get());
+        QTest::keyClick(w.box(), Qt::Key_Escape);
+    });
     QTest::newRow("the box's close box") << Action([](Window& w) {
         QCloseEvent close;
         QApplication::sendEvent(w.box()->windowHandle(), &close);
@@ -374,6 +422,69 @@ void RenameProgressTest::shortRunShowsNoBox()
     QCOMPARE(w.entries(), (Entries{"1.jpeg", "2.jpeg", "3.jpeg"}));
     QCOMPARE(w.boxes.seen().size(), 1);
     QCOMPARE(w.boxes.seen().first().text, QStringLiteral("Files renamed ! :-)"));
+}
+
+// A fast disk: the box would cost more than the renames if it were updated
+// after each file.
+void RenameProgressTest::fastRunUpdatesTheBoxAtMostEveryFiftyMilliseconds()
+{
+    const int files = 3000;
+    Window w(files, 0);
+    int updates = 0;
+    bool counting = false;
+    w.disk.duringRename = [&] {
+        if (!counting && w.box()) {
+            counting = true;
+            QObject::connect(w.box(), &RenameProgressBox::progressed, [&] { ++updates; });
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    w.form->renameBttn->click();
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY(counting);
+    QCOMPARE(w.disk.renames, files);
+    QCOMPARE(w.form->fileList.entry(files - 1), std::string("3000.jpeg"));
+    QVERIFY2(updates <= elapsed / RenameProgressBox::updateMs + 2,
+             qPrintable(QStringLiteral("%1 updates in %2 ms").arg(updates).arg(elapsed)));
+    QCOMPARE(RenameProgressBox::updateMs, 50);
+}
+
+// The desktop pings a window from the start of a run, not only once the
+// box shows: the event loop must turn while the box waits to show too. A run
+// of 400 files at 1 ms each looks short enough never to show it.
+void RenameProgressTest::eventLoopTurnsBeforeTheBoxShows()
+{
+    Window w(400, 1);
+    int turnsBeforeTheBox = 0;
+    QTimer pinger;
+    QObject::connect(&pinger, &QTimer::timeout, [&] {
+        if (w.box() && !w.box()->isVisible())
+            ++turnsBeforeTheBox;
+    });
+    pinger.start(10);
+    w.form->renameBttn->click();
+
+    QCOMPARE(w.disk.renames, 400);
+    // About one turn in each 50 ms of the run.
+    QVERIFY2(turnsBeforeTheBox >= 3, qPrintable(QStringLiteral("%1 turns before the box").arg(turnsBeforeTheBox)));
+}
+
+// The window takes no input during a run, but it still draws itself: the
+// rows renamed so far show their new names.
+void RenameProgressTest::listRepaintsDuringTheRun()
+{
+    Window w(400);
+    // The window's updates are what bring its widgets' paints to the screen.
+    EventCounter windowUpdates(w.form.get(), QEvent::UpdateRequest, w);
+    EventCounter listPaints(w.form->ListBox1->viewport(), QEvent::Paint, w);
+    w.form->renameBttn->click();
+
+    QCOMPARE(w.disk.renames, 400);
+    QVERIFY2(windowUpdates.count >= 3,
+             qPrintable(QStringLiteral("the window updated %1 times").arg(windowUpdates.count)));
+    QVERIFY2(listPaints.count >= 3, qPrintable(QStringLiteral("the list painted %1 times").arg(listPaints.count)));
 }
 
 int main(int argc, char** argv)

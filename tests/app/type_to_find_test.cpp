@@ -17,7 +17,8 @@ private slots:
 void TypeToFindTest::sequence_data()
 {
     QTest::addColumn<QList<int>>("startMarks");
-    QTest::addColumn<QStringList>("keys");  // key@milliseconds; BS is Backspace, ESC is Esc
+    // key@milliseconds; BS is Backspace, ESC is Esc, CLOCK a new clock
+    QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("searchText");
     QTest::addColumn<QList<int>>("marks");
     QTest::addColumn<int>("caret");
@@ -45,6 +46,10 @@ void TypeToFindTest::sequence_data()
         << none << QStringList{"b@0", "e@100", "BS@700"} << "" << QList<int>{2} << 0 << 3;
     QTest::newRow("Esc enters the search")
         << none << QStringList{"b@0", "ESC@100", "BS@200"} << "b" << QList<int>{0} << 0 << 2;
+    // Times of two clocks cannot be compared: the first key on the new one
+    // is not timed against the last key on the old one.
+    QTest::newRow("a new clock does not time its first key")
+        << none << QStringList{"b@0", "CLOCK@5000", "l@5000", "u@5400"} << "blu" << QList<int>{4} << 4 << 3;
 }
 
 void TypeToFindTest::sequence()
@@ -70,7 +75,9 @@ void TypeToFindTest::sequence()
     for (const QString& step : keys) {
         const auto parts = step.split('@');
         now = start + parts[1].toInt();
-        if (parts[0] == "BS")
+        if (parts[0] == "CLOCK")
+            view.setClock([&] { return now; });
+        else if (parts[0] == "BS")
             QTest::keyClick(&view, Qt::Key_Backspace);
         else if (parts[0] == "ESC")
             QTest::keyClick(&view, Qt::Key_Escape);

@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"C:\\\x95\\.jpg", PathStyle::Windows, "C:\\\x95\\", ".jpg"},
         // 0x81, the first lead byte: 0x81 0x5C is the full-width backslash.
         SplitCase{"C:\\\x81\\.jpg", PathStyle::WindowsShiftJis, "C:\\", "\x81\\.jpg"},
+        // 0xFC, the last lead byte.
+        SplitCase{"C:\\\xfc\\.jpg", PathStyle::WindowsShiftJis, "C:\\", "\xfc\\.jpg"},
         // A lone lead byte at the end is not a character start for anything.
         SplitCase{"C:\\a\x95", PathStyle::WindowsShiftJis, "C:\\", "a\x95"},
         // A view into a longer text ends where it ends, even when the byte

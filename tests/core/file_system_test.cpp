@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -611,6 +612,95 @@ TEST(PosixOpenFile, UnopenableFileRaisesTheOpenErrorWhateverElseIsSilent)
     EXPECT_EQ(file.status, openError);
     EXPECT_EQ(open(lockedFolder).status, silent);
     EXPECT_EQ(open(lockedFifo).status, silent);
+}
+
+// ---- Descriptors
+
+int openDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// FAT, exFAT, rclone and sshfs rename through the reservation: a descriptor
+// left open per file would end a long run with EMFILE.
+TEST(PosixRename, RenamesThroughTheReservationLeaveNoDescriptorOpen)
+{
+    TempDir dir;
+    const int files = 40;
+    for (int i = 0; i < files; ++i)
+        dir.write("IMG_" + std::to_string(i), "P");
+    FaultyFileSystem fs({.flag = EINVAL, .link = EPERM});
+    const int before = openDescriptors();
+    for (int i = 0; i < files; ++i) {
+        ASSERT_FALSE(fs.rename(dir.path() + "IMG_" + std::to_string(i), dir.path() + std::to_string(i + 1)));
+        ASSERT_EQ(fs.lastStep(), RenameStep::exclusiveCheckThenRename);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(dir.names().size(), std::size_t(files));
+}
+
+// A folder's sync, with the descriptor that it syncs.
+class SyncedDescriptor : public PosixFileSystem {
+public:
+    int synced = -1;
+
+protected:
+    int syncDescriptor(int fd) override
+    {
+        synced = fd;
+        return PosixFileSystem::syncDescriptor(fd);
+    }
+};
+
+bool descriptorZeroFree() { return ::fcntl(0, F_GETFD) == -1 && errno == EBADF; }
+
+// Started without standard input, as from some desktop launchers, the
+// program gets descriptor 0 from its first open: it is as good as any.
+TEST(PosixFileSystem, DescriptorZeroIsAGoodOneWhenStandardInputIsClosed)
+{
+    TempDir dir;
+    dir.write("a", "A");
+    dir.write("photo.jpg", "picture bytes");
+    enum { ok, stdinOpen, renameFailed, renameKeptIt, syncFailed, syncedAnother, syncKeptIt, notOpened,
+           readWrong, readerKeptIt };
+    const char* what[] = {"ok", "descriptor 0 still open after close(0)", "the rename through the reservation failed",
+                          "the reservation left descriptor 0 open", "the folder sync failed",
+                          "the sync was not of descriptor 0", "the sync left descriptor 0 open",
+                          "the preview's open gave no file", "the preview read other bytes",
+                          "the preview's file stayed open"};
+    const ChildOutcome outcome = runInChild([&] {
+        ::close(0);
+        if (!descriptorZeroFree())
+            return int(stdinOpen);
+        FaultyFileSystem renamer({.flag = EINVAL, .link = EPERM});
+        if (renamer.rename(dir.path() + "a", dir.path() + "1") ||
+            renamer.lastStep() != RenameStep::exclusiveCheckThenRename || dir.read("1") != "A")
+            return int(renameFailed);
+        if (!descriptorZeroFree())
+            return int(renameKeptIt);
+        SyncedDescriptor syncer;
+        if (syncer.syncFolder(dir.path()))
+            return int(syncFailed);
+        if (syncer.synced != 0)
+            return int(syncedAnother);
+        if (!descriptorZeroFree())
+            return int(syncKeptIt);
+        {
+            PosixFileSystem fs;
+            const auto reader = fs.openFile(dir.path() + "photo.jpg");
+            if (!reader)
+                return int(notOpened);
+            if (readWhole(*reader) != "picture bytes")
+                return int(readWrong);
+        }
+        return descriptorZeroFree() ? int(ok) : int(readerKeptIt);
+    });
+    ASSERT_TRUE(outcome.exited) << outcome.describe();
+    ASSERT_LT(outcome.status, int(std::size(what))) << outcome.describe() << " (253: an exception)";
+    EXPECT_EQ(outcome.status, int(ok)) << what[outcome.status];
 }
 
 }  // namespace

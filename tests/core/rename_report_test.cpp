@@ -28,6 +28,13 @@ TEST(RenameFailureReport, ListsEachFailureWithItsReason)
               "old1 -> new1: " + exists);
 }
 
+// A run without failures has nothing to tell, whatever the limit.
+TEST(RenameFailureReport, NoFailuresGiveNoText)
+{
+    EXPECT_EQ(renameFailureReport({}, 5, "/p/"), "");
+    EXPECT_EQ(renameFailureReport({}, 0, "/p/", 0), "");
+}
+
 TEST(RenameFailureReport, ShortensTheListAfterTwentyLines)
 {
     const auto text = renameFailureReport(failures(23), 30, "/p/");

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -49,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"NotUtf8", "file:///p/%FF%E9t%E9.jpg\r\n", {"/p/\xff\xe9t\xe9.jpg"}},
         UriCase{"Utf8Escaped", "file:///p/%C3%A9t%C3%A9.jpg\r\n", {"/p/\xc3\xa9t\xc3\xa9.jpg"}},
         UriCase{"Utf8EscapedInLowerCase", "file:///p/%c3%a9t%c3%a9.jpg\r\n", {"/p/\xc3\xa9t\xc3\xa9.jpg"}},
+        UriCase{"LowerCaseEscapesWithAnF", "file:///p/%ef%2f%c3%af.jpg\r\n", {"/p/\xef/\xc3\xaf.jpg"}},
         UriCase{"StrayPercentKept", "file:///p/100%.jpg\r\nfile:///p/%zz%4\r\n", {"/p/100%.jpg", "/p/%zz%4"}},
+        UriCase{"PercentWithOneHexDigitKept", "file:///p/%4g%g4.jpg\r\n", {"/p/%4g%g4.jpg"}},
         UriCase{"EscapedNulSkipped", "file:///p/a%00b\r\nfile:///p/c\r\n", {"/p/c"}},
         UriCase{"FolderAndRoot", "file:///p/trip/\r\nfile:///\r\n", {"/p/trip/", "/"}}),
     [](const auto& info) { return info.param.title; });
@@ -90,6 +95,22 @@ TEST(UriList, LongPathsAreTakenWhole)
     const std::string longName(4000, 'n');
     EXPECT_EQ(parseUriList("file:///p/" + longName + "\r\n"),
               std::vector<std::string>{"/p/" + longName});
+}
+
+// A line that ends where the dropped bytes end, with nothing after it to
+// stop a scan that runs one byte too far: the bytes sit in a buffer of
+// their exact size, so that the address sanitizer sees such a read.
+TEST(UriList, ALineOfSchemeLettersAtTheVeryEndIsReadUpToItsLastByte)
+{
+    for (const std::string text : {"abc", "x-a.b+c", "z"}) {
+        const auto bytes = std::make_unique<char[]>(text.size());
+        std::memcpy(bytes.get(), text.data(), text.size());
+        const std::string_view line(bytes.get(), text.size());
+        const auto items = quillmark::readUriList(line, "camera-pc");
+        ASSERT_EQ(items.size(), 1u) << text;
+        EXPECT_EQ(items[0].kind, Kind::noFile) << text;
+        EXPECT_EQ(quillmark::withoutPassword(line), text);
+    }
 }
 
 // What each line names decides what the window does with it: a path is
@@ -147,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/p/a.jpg", "IMG 1.jpg", "1ftp://x/y", ":x"}, {}},
         ItemCase{"SchemesWithSigns", "svn+ssh://h/r\r\nx-a.b:y\r\n", {Kind::otherUrl, Kind::otherUrl},
                  {"svn+ssh://h/r", "x-a.b:y"}, {}},
+        ItemCase{"OneLetterScheme", "x:y\r\nz:\r\n", {Kind::otherUrl, Kind::otherUrl}, {"x:y", "z:"}, {}},
         ItemCase{"RawBytesKept", "ftp://h/\xe9t\xe9 1.jpg \r\n", {Kind::otherUrl}, {"ftp://h/\xe9t\xe9 1.jpg "}, {}},
         ItemCase{"OnlyComments", "# a\r\n\r\n", {}, {}, {}}),
     [](const auto& info) { return info.param.title; });
@@ -178,6 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"NoPathAfterTheHost", "ftp://u:p@h", "ftp://u@h"},
         PasswordCase{"FileOfOtherHost", "file://u:p@nas/a", "file://u@nas/a"},
         PasswordCase{"NoAuthority", "mailto:a@b", "mailto:a@b"},
+        PasswordCase{"NoAuthorityShorterThanItsSlashes", "mailto:x", "mailto:x"},
+        PasswordCase{"SchemeAlone", "a:", "a:"},
+        PasswordCase{"SlashesAlone", "ftp://", "ftp://"},
+        PasswordCase{"EmptyUser", "ftp://:secret@h/", "ftp://@h/"},
         PasswordCase{"NotAUrl", "a:b@c", "a:b@c"}),
     [](const auto& info) { return info.param.title; });
 
