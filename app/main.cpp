@@ -99,6 +99,7 @@ TForm1::TForm1(const QFont& font, QWidget* parent)
     ui_->setupUi(this);
     bindControls();
     scale_ = LayoutScale::neededBy(this->font(), captionRooms(*clientArea_), storedTextHeight);
+    scaleBoxesLike(scale_);
     nameForScreenReaders();
     MainMenu1->setFont(QApplication::font(MainMenu1));
     ListBox1->setFileList(fileList);
