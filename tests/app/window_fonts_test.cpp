@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QMimeData>
 #include <QProcess>
@@ -23,6 +24,8 @@
 #include <QUrl>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace {
 
