@@ -3,8 +3,12 @@
 # The Debian packages, in two lists. RUN_PACKAGES is what building and
 # running the program needs, and all that `make run` installs; TEST_PACKAGES
 # is what the tests, the package, the benchmarks and the fuzzer add.
-# libjpeg-dev is Debian's and Ubuntu's name for libjpeg-turbo's headers.
-RUN_PACKAGES := cmake make g++ pkg-config libjpeg-dev qt6-base-dev qt6-wayland
+# libjpeg-dev is Debian's and Ubuntu's name for libjpeg-turbo's headers;
+# fonts-dejavu-extra holds the face that the window prefers. The fonts that
+# the window's tests try it in are unpacked into the build folder instead
+# (tools/unpack_debs.sh), as installed they would change the machine's
+# default font.
+RUN_PACKAGES := cmake make g++ pkg-config libjpeg-dev qt6-base-dev qt6-wayland fonts-dejavu-extra
 TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe weston \
 	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian devscripts faketime git \

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 // The caption as it reads: an ampersand only marks the next letter, and
@@ -82,18 +84,37 @@ void AccessLabel::setText(const QString& text)
     }
 }
 
+// As wide as each line's advance, or to the pixel that its last glyph
+// reaches where that lies beyond: the text layout's bounding rectangle
+// rounds a slanted last glyph a pixel or two past its ink, which takes that
+// room from the control beside a caption. Tabs are measured as they are
+// drawn, expanded.
+int AccessLabel::lineWidth(const QFontMetrics& metrics, const QString& line)
+{
+    if (line.contains(QLatin1Char('\t')))
+        return metrics.boundingRect(QRect(), drawFlags(), line).width();
+    const QString shown = readText(line);
+    return std::max(metrics.horizontalAdvance(shown), metrics.tightBoundingRect(shown).right() + 1);
+}
+
 // An empty caption, or one that is a lone ampersand, still measures as a
 // space, so that an empty label keeps the height of a line.
-QSize AccessLabel::sizeHint() const
+QSize AccessLabel::textSize(const QFontMetrics& metrics, const QString& text)
 {
-    const bool blank = text_.isEmpty() || text_ == QLatin1String("&");
-    const QString measured = blank ? text_ + QLatin1Char(' ') : text_;
+    const bool blank = text.isEmpty() || text == QLatin1String("&");
+    const QString measured = blank ? text + QLatin1Char(' ') : text;
+    const QStringList lines = measured.split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, lineWidth(metrics, line));
     // The height is the font's text height per line; the bounding rectangle
     // can round a pixel above that.
-    const QFontMetrics metrics = fontMetrics();
-    const int lines = int(measured.count(QLatin1Char('\n'))) + 1;
-    const int width = metrics.boundingRect(QRect(), drawFlags(), measured).width();
-    return QSize(width, metrics.height() + (lines - 1) * metrics.lineSpacing());
+    return QSize(width, metrics.height() + int(lines.size() - 1) * metrics.lineSpacing());
+}
+
+QSize AccessLabel::sizeHint() const
+{
+    return textSize(fontMetrics(), text_);
 }
 
 void AccessLabel::fitToText()

@@ -4,6 +4,7 @@
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
 #include "app/input_blocker.h"
+#include "app/layout_scale.h"
 #include "app/message_boxes.h"
 #include "app/display_text.h"
 #include "app/drop_intake.h"
@@ -24,6 +25,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -37,13 +39,52 @@
 
 TForm1* Form1 = nullptr;
 
-QFont TForm1::storedFont()
+namespace {
+
+// The faces taken before the desktop's sans-serif, in this order, where one
+// is installed and its captions fit the stored rooms at the stored text
+// height: the window then keeps every stored place and size. The layout was
+// drawn for MS Sans Serif at 8 points. DejaVu Sans Condensed (Debian's
+// fonts-dejavu-extra) is as high and narrow enough; DejaVu Sans, Debian's
+// sans-serif, is as high but too wide for "Total files :" and would make the
+// whole window grow.
+const QStringList& preferredFamilies()
+{
+    static const QStringList families{QStringLiteral("MS Sans Serif"),
+                                      QStringLiteral("DejaVu Sans Condensed")};
+    return families;
+}
+
+QFont fontAtStoredSize(const QString& family)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("sans-serif")});
+    font.setFamilies({family});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+// Read off the stored layout itself, made once more apart from any window.
+std::vector<CaptionRoom> storedCaptionRooms()
+{
+    QMainWindow scratch;
+    Ui::TForm1 stored;
+    stored.setupUi(&scratch);
+    return captionRooms(*stored.clientArea);
+}
+
+}  // namespace
+
+QFont TForm1::storedFont()
+{
+    const std::vector<CaptionRoom> rooms = storedCaptionRooms();
+    for (const QString& family : preferredFamilies()) {
+        const QFont font = fontAtStoredSize(family);
+        if (QFontDatabase::hasFamily(family) &&
+            LayoutScale::neededBy(font, rooms, storedTextHeight).isOne())
+            return font;
+    }
+    return fontAtStoredSize(QStringLiteral("sans-serif"));
 }
 
 TForm1::TForm1(QWidget* parent) : TForm1(storedFont(), parent) {}
@@ -54,9 +95,11 @@ TForm1::TForm1(const QFont& font, QWidget* parent)
     // The font comes first so that every control is made, and every label
     // measured, in it.
     setFont(font);
-    textHeight_ = QFontMetrics(font).height();
+    textHeight_ = QFontMetrics(this->font()).height();
     ui_->setupUi(this);
     bindControls();
+    scale_ = LayoutScale::neededBy(this->font(), captionRooms(*clientArea_), storedTextHeight);
+    scaleBoxesLike(scale_);
     nameForScreenReaders();
     MainMenu1->setFont(QApplication::font(MainMenu1));
     ListBox1->setFileList(fileList);
@@ -105,8 +148,7 @@ void TForm1::nameForScreenReaders()
 
 int TForm1::scaled(int storedPixels) const
 {
-    // The stored height is odd, so a quotient never ends in exactly a half.
-    return (2 * storedPixels * textHeight_ + storedTextHeight) / (2 * storedTextHeight);
+    return scale_.scaled(storedPixels);
 }
 
 void TForm1::scaleLayout()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kio_fuse_resolver.h"
+#include "app/layout_scale.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/sequence_rename.h"
@@ -42,13 +43,18 @@ public:
     explicit TForm1(const QFont& font, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // "MS Sans Serif" at 11 pixels, or the system's sans-serif at that size.
+    // At 11 pixels, a face whose captions fit the stored layout at the
+    // stored text height where one is installed, else the desktop's
+    // sans-serif.
     static QFont storedFont();
 
-    // The layout is drawn for a text height of 13; another font scales every
-    // place and size by its height over 13, to the nearest pixel.
+    // The layout is drawn for a text height of 13 and for captions that fit
+    // their rooms. Another font scales every place and size by one factor:
+    // its text height over 13, or what its widest caption needs, whichever
+    // is greater; to the nearest pixel.
     int textHeight() const { return textHeight_; }
     int scaled(int storedPixels) const;
+    double layoutFactor() const { return scale_.factor(); }
 
     FileListView* ListBox1;
     BitmapButton* renameBttn;
@@ -123,6 +129,7 @@ private:
     QScrollArea* scrollBox_ = nullptr;
     QWidget* clientArea_ = nullptr;
     int textHeight_ = storedTextHeight;
+    LayoutScale scale_;
     bool frameFitted_ = false;
 };
 

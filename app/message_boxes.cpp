@@ -1,9 +1,12 @@
 #include "app/message_boxes.h"
 
 #include "app/display_text.h"
+#include "app/layout_scale.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,6 +35,22 @@ std::string withFullStop(std::string message)
 
 namespace {
 
+LayoutScale boxScale;
+
+// Qt sizes a box to its contents and only then to its title, by its own
+// guess of the title bar, which falls short of what window managers such as
+// openbox need. The row of buttons spans the box, so its least width is the
+// box's, which Qt's own sizing keeps; the buttons then stand where they do in
+// any wider box, and nothing moves up or down.
+void keepLeastWidth(QMessageBox& box)
+{
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons || !box.layout())
+        return;
+    const QMargins margins = box.layout()->contentsMargins();
+    buttons->setMinimumWidth(leastBoxWidth() - margins.left() - margins.right());
+}
+
 // No parent: a box without one is centred on the screen.
 void showBox(QMessageBox::Icon icon, const QString& text)
 {
@@ -40,10 +59,21 @@ void showBox(QMessageBox::Icon icon, const QString& text)
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    keepLeastWidth(box);
     box.exec();
 }
 
 }  // namespace
+
+void scaleBoxesLike(const LayoutScale& scale)
+{
+    boxScale = scale;
+}
+
+int leastBoxWidth()
+{
+    return boxScale.scaled(200);
+}
 
 void showNotice(const QString& text)
 {

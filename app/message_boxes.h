@@ -2,6 +2,7 @@
 
 #include <string>
 
+class LayoutScale;
 class QString;
 
 // The caption of notices and error boxes, made from the executable's path:
@@ -13,6 +14,12 @@ QString applicationTitle();
 // Adds a full stop when the last byte is above '.', so that a message that
 // ends in ')' or '.' gets none and one that ends in a letter or digit does.
 std::string withFullStop(std::string message);
+
+// The boxes are drawn to the window's scale: however short their text, they
+// are wide enough for a window manager to show the title "Quillmark" whole
+// beside its buttons, 200 pixels at the stored scale.
+void scaleBoxesLike(const LayoutScale& scale);
+int leastBoxWidth();
 
 // Modal, no icon, centred on the screen, one OK button for Enter and Esc.
 void showNotice(const QString& text);

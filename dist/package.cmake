@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillmark developers <quillmark@example.org
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The face that the window prefers, for its captions fit the stored layout;
+# the libraries' dependencies come after it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-extra)
 # Qt runs as a native client on Wayland sessions only with this plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # Drops out of KDE network folders are made local by kio-fuse.

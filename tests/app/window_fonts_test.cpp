@@ -1,0 +1,292 @@
+// The window and its boxes in the fonts that desktops have. Each row runs
+// in a process of its own, whose fontconfig offers only that row's face, so
+// that the row sees the face as the program on such a desktop does, and not
+// the fonts of the machine that runs the test. The faces come unpacked from
+// Debian's packages into the build folder (tools/unpack_debs.sh).
+
+#include "app/access_label.h"
+#include "app/bitmap_button.h"
+#include "app/file_list_view.h"
+#include "app/main.h"
+#include "app/picture_box.h"
+#include "app/quillmark_application.h"
+#include "message_box_catcher.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// Set in a row's own process to the row it runs.
+const char rowVariable[] = "QUILLMARK_FONT_ROW";
+
+// Hinting as Debian sets it for every program (10-hinting-slight.conf): it
+// changes the widths by a pixel or two.
+QString fontconfigOffering(const QString& fontFolder, const QString& cacheFolder)
+{
+    return QStringLiteral(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>%1</dir>
+  <cachedir>%2</cachedir>
+  <match target="pattern">
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+  </match>
+</fontconfig>
+)")
+        .arg(fontFolder.toHtmlEscaped(), cacheFolder.toHtmlEscaped());
+}
+
+bool inRowProcess()
+{
+    return qEnvironmentVariable(rowVariable) == QLatin1String(QTest::currentDataTag());
+}
+
+// Runs the current row again in a child process whose fontconfig offers the
+// one face file, and fails the row where the child fails.
+void runRowOffering(const QString& faceFile)
+{
+    const QString face = QStringLiteral(QUILLMARK_TEST_FONTS "/") + faceFile;
+    QVERIFY2(QFile::exists(face), qPrintable(face + " is missing: ctest unpacks it in its test_fonts step"));
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString fonts = scratch.filePath(QStringLiteral("fonts"));
+    QVERIFY(QDir().mkpath(fonts));
+    QVERIFY(QFile::link(face, fonts + QLatin1Char('/') + QFileInfo(face).fileName()));
+    QFile config(scratch.filePath(QStringLiteral("fonts.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(fontconfigOffering(fonts, scratch.filePath(QStringLiteral("cache"))).toUtf8());
+    config.close();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+    environment.insert(QLatin1String(rowVariable), QLatin1String(QTest::currentDataTag()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QTest::currentTestFunction(), QTest::currentDataTag())});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+// The rows' fonts: the face file that the row's fontconfig offers, the face
+// that the window should be in, and a stretch that is given to the window
+// directly in its font (100 for none: the window takes its own).
+void addFontRows()
+{
+    QTest::addColumn<QString>("faceFile");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("givenStretch");
+    QTest::addColumn<bool>("fitsStoredLayout");
+    QTest::newRow("DejaVu Sans") << "truetype/dejavu/DejaVuSans.ttf" << "DejaVu Sans" << 100 << false;
+    QTest::newRow("DejaVu Sans Condensed")
+        << "truetype/dejavu/DejaVuSansCondensed.ttf" << "DejaVu Sans Condensed" << 100 << true;
+    QTest::newRow("Liberation Sans")
+        << "truetype/liberation2/LiberationSans-Regular.ttf" << "Liberation Sans" << 100 << false;
+    QTest::newRow("Noto Sans") << "truetype/noto/NotoSans-Regular.ttf" << "Noto Sans" << 100 << false;
+    QTest::newRow("Cantarell") << "opentype/cantarell/Cantarell-Regular.otf" << "Cantarell" << 100 << true;
+    // Every caption twice as wide as in DejaVu Sans, at the same height.
+    QTest::newRow("captions twice too wide, given directly")
+        << "truetype/dejavu/DejaVuSans.ttf" << "DejaVu Sans" << 200 << false;
+}
+
+std::unique_ptr<TForm1> windowFor(int givenStretch)
+{
+    if (givenStretch == 100)
+        return std::make_unique<TForm1>();
+    QFont font = TForm1::storedFont();
+    font.setStretch(givenStretch);
+    return std::make_unique<TForm1>(font);
+}
+
+QString shownText(QString caption)
+{
+    return caption.replace("&&", "\x01").remove('&').replace('\x01', '&');
+}
+
+// Three files dropped from a folder of their own.
+void dropThreeFiles(TForm1& form, const QTemporaryDir& folder)
+{
+    QByteArray uriList;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        uriList += QUrl::fromLocalFile(file.fileName()).toEncoded() + "\r\n";
+    }
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    const QPoint at = form.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &dropped);
+}
+
+QList<QWidget*> controlsOf(const TForm1& form)
+{
+    return form.Image1->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+QRect inWindow(const QWidget* control, const TForm1& form)
+{
+    return QRect(control->mapTo(&form, QPoint(0, 0)), control->size());
+}
+
+// The stored layout: places, and the sizes of all but the labels, which are
+// sized to their text.
+struct StoredControl {
+    const char* name;
+    QRect stored;
+};
+const StoredControl storedControls[] = {
+    {"UpBttn", {288, 152, 65, 41}},    {"DownBttn", {288, 248, 65, 41}},
+    {"Image1", {392, 24, 489, 425}},   {"Label1", {352, 480, 0, 13}},
+    {"Label2", {352, 520, 0, 13}},     {"Label3", {32, 552, 0, 13}},
+    {"infoLbl", {104, 552, 0, 13}},    {"Label4", {32, 584, 0, 13}},
+    {"totLbl", {88, 584, 0, 13}},      {"ListBox1", {16, 16, 241, 521}},
+    {"renameBttn", {576, 472, 105, 25}}, {"BitBtn2", {744, 560, 121, 33}},
+    {"rmBttn", {272, 344, 97, 41}},    {"prefixEdt", {392, 472, 121, 21}},
+    {"suffixEdt", {392, 512, 121, 21}},
+};
+
+}  // namespace
+
+class WindowFontsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutInFont_data() { addFontRows(); }
+    void layoutInFont();
+    void boxesWideEnoughForTheirTitle_data() { addFontRows(); }
+    void boxesWideEnoughForTheirTitle();
+};
+
+void WindowFontsTest::layoutInFont()
+{
+    QFETCH(QString, faceFile);
+    QFETCH(QString, face);
+    QFETCH(int, givenStretch);
+    QFETCH(bool, fitsStoredLayout);
+    if (!inRowProcess()) {
+        runRowOffering(faceFile);
+        return;
+    }
+    const std::unique_ptr<TForm1> form = windowFor(givenStretch);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTemporaryDir folder;
+    dropThreeFiles(*form, folder);
+    QCOMPARE(form->totLbl->text(), QString("3"));
+    QCOMPARE(form->infoLbl->text(), QDir(folder.path()).absolutePath() + '/');
+
+    const QString chosen = QFontInfo(form->font()).family();
+    qInfo("face %s, text height %d, layout factor %.4f, window %dx%d", qPrintable(chosen),
+          form->textHeight(), form->layoutFactor(), form->width(), form->height());
+    QCOMPARE(chosen, face);
+
+    const QList<QWidget*> controls = controlsOf(*form);
+    QCOMPARE(controls.size(), int(std::size(storedControls)));
+    for (QWidget* control : controls) {
+        QVERIFY2(form->rect().contains(inWindow(control, *form)), qPrintable(control->objectName()));
+        if (auto* label = qobject_cast<AccessLabel*>(control)) {
+            const int advance = label->fontMetrics().horizontalAdvance(shownText(label->text()));
+            QVERIFY2(label->width() >= advance, qPrintable(label->objectName()));
+        }
+        for (QWidget* other : controls) {
+            const bool eitherLabel = qobject_cast<AccessLabel*>(control) || qobject_cast<AccessLabel*>(other);
+            if (other != control && eitherLabel)
+                QVERIFY2(!control->geometry().intersects(other->geometry()),
+                         qPrintable(control->objectName() + " overlaps " + other->objectName()));
+        }
+    }
+
+    // One factor for every place and size, never a control on its own.
+    const double factor = form->layoutFactor();
+    for (const StoredControl& stored : storedControls) {
+        const QWidget* control = form->findChild<QWidget*>(stored.name);
+        QVERIFY(control);
+        const QRect expected(form->scaled(stored.stored.x()), form->scaled(stored.stored.y()),
+                             form->scaled(stored.stored.width()), form->scaled(stored.stored.height()));
+        QCOMPARE(control->pos(), expected.topLeft());
+        if (!qobject_cast<const AccessLabel*>(control))
+            QCOMPARE(control->size(), expected.size());
+        QVERIFY(std::abs(expected.x() - stored.stored.x() * factor) <= 0.5);
+    }
+    // The stored size is the outer one; the frame comes once there is one.
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(form->scaled(933), form->scaled(659)));
+
+    if (fitsStoredLayout) {
+        QCOMPARE(factor, 1.0);
+        QCOMPARE(form->textHeight(), TForm1::storedTextHeight);
+        for (const StoredControl& stored : storedControls) {
+            const QWidget* control = form->findChild<QWidget*>(stored.name);
+            QCOMPARE(control->pos(), stored.stored.topLeft());
+            if (qobject_cast<const AccessLabel*>(control))
+                QCOMPARE(control->height(), stored.stored.height());
+            else
+                QCOMPARE(control->size(), stored.stored.size());
+        }
+        QTRY_COMPARE(form->frameGeometry(), QRect(257, 138, 933, 659));
+    } else {
+        QVERIFY(factor != 1.0);
+    }
+}
+
+void WindowFontsTest::boxesWideEnoughForTheirTitle()
+{
+    QFETCH(QString, faceFile);
+    QFETCH(int, givenStretch);
+    if (!inRowProcess()) {
+        runRowOffering(faceFile);
+        return;
+    }
+    const std::unique_ptr<TForm1> form = windowFor(givenStretch);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QList<QSize> sizes;
+    MessageBoxCatcher catcher([&](QMessageBox& box) {
+        sizes.append(box.size());
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+
+    form->renameBttn->click();  // an empty list renames nothing, and says so
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_Backspace);  // the list's index error
+
+    QCOMPARE(catcher.seen().size(), 2);
+    QCOMPARE(catcher.seen().at(0).text, QString("Files renamed ! :-)"));
+    QCOMPARE(catcher.seen().at(0).icon, QMessageBox::NoIcon);
+    QCOMPARE(catcher.seen().at(1).text, QString("Indice de liste hors limites (-1)"));
+    QCOMPARE(catcher.seen().at(1).icon, QMessageBox::Critical);
+    const int least = form->scaled(200);
+    qInfo("layout factor %.4f: boxes %dx%d and %dx%d, at least %d wide", form->layoutFactor(),
+          sizes.at(0).width(), sizes.at(0).height(), sizes.at(1).width(), sizes.at(1).height(), least);
+    QVERIFY(least >= 200 * form->layoutFactor() - 0.5);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(catcher.seen().at(i).buttonCount, 1);
+        QVERIFY2(sizes.at(i).width() >= least, qPrintable(QString::number(sizes.at(i).width())));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QuillmarkApplication application(argc, argv);
+    WindowFontsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_fonts_test.moc"
