@@ -20,11 +20,13 @@ fi
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+started=$(date +%s)
 as_user env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$work/home" \
     make -C "$work/clone" check JOBS="${JOBS:-2}" > "$work/check.log" 2>&1 ||
     { tail -n 60 "$work/check.log" >&2; fail "make check failed"; }
 grep -q "100% tests passed" "$work/check.log" || fail "make check did not say that every test passed"
 tail -n 4 "$work/check.log"
+echo "make check as $(as_user id -un) took $(( $(date +%s) - started )) s"
 
 ctest --test-dir "$work/clone/build-check" --show-only=json-v1 | python3 -c '
 import json, sys
