@@ -10,7 +10,7 @@
 #include "app/main.h"
 #include "app/picture_box.h"
 #include "app/quillmark_application.h"
-#include "message_box_catcher.h"
+#include "tests/support/message_box_catcher.h"
 
 #include <QDir>
 #include <QDropEvent>
