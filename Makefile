@@ -10,7 +10,7 @@
 # default font.
 RUN_PACKAGES := cmake make g++ pkg-config libjpeg-dev qt6-base-dev qt6-wayland fonts-dejavu-extra
 TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe weston \
+	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe twm weston \
 	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian devscripts faketime git \
 	sway grim thunar nautilus libwayland-dev dbus-daemon dbus-bin \
 	gvfs-daemons gvfs-backends gvfs-fuse fuse3 python3-pyftpdlib libglib2.0-bin \
