@@ -240,7 +240,7 @@ QImage X11WindowTest::previewOfAColourPicture()
     const std::string path = folder.write("gradient.jpg", colourGradient());
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), fileUri(path));
-    const QPoint at = form_->ListBox1->geometry().center();
+    const QPoint at = form_->ListBox1->mapTo(form_.get(), form_->ListBox1->rect().center());
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_->windowHandle(), &enter);
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
