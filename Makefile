@@ -16,7 +16,18 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools \
 	libatk-adaptor libgail-common
 
-BUILD       := build
+# ARCH names another Debian architecture (arm64, armhf, i386, s390x...) to
+# build for with Debian's cross toolchain: `make package ARCH=arm64` packs
+# build-arm64/quillmark_VERSION_arm64.deb, `make check ARCH=armhf` runs the
+# core's and the window's tests under qemu. Without it, this machine's.
+ARCH        ?=
+BUILD       := build$(if $(ARCH),-$(ARCH))
+BUILD_CHECK := build-check$(if $(ARCH),-$(ARCH))
+CROSS_FLAGS := $(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/cross/toolchain.cmake -DQUILLMARK_DEB_ARCH=$(ARCH))
+# What make test runs on other machines: one 32-bit, one big-endian, and
+# the package of the most common other one.
+CROSS_CHECK_ARCHES := armhf s390x
+CROSS_PACKAGE_ARCH := arm64
 BUILD_ASAN  := build-asan
 BUILD_BENCH := build-bench
 BUILD_FUZZ  := build-fuzz
@@ -25,7 +36,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all run-deps deps build test bench run screenshot fuzz clean
+.PHONY: all run-deps deps cross-deps build test cross-test check bench run screenshot fuzz clean
 
 all: build
 
@@ -35,9 +46,29 @@ run-deps:
 deps: run-deps
 	@tools/install_missing.sh $(TEST_PACKAGES)
 
+# The target's architecture, toolchain, libraries and emulator; nothing
+# without ARCH.
+cross-deps:
+	@$(if $(ARCH),tools/install_cross.sh $(ARCH),true)
+
+ifeq ($(ARCH),)
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+else
+# For another machine: the program, its package and the package's checks.
+build: deps cross-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+endif
+
+# The core's tests and the window's on the offscreen platform: no display
+# server, no root, no services. With ARCH, built for that machine and run
+# under qemu.
+check: deps cross-deps
+	cmake -S . -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_CHECK) -j $(JOBS)
+	ctest --test-dir $(BUILD_CHECK) --output-on-failure
 
 test: package
 	ctest --test-dir $(BUILD) --output-on-failure
@@ -45,6 +76,12 @@ test: package
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_ASAN) --output-on-failure
+	$(MAKE) cross-test
+
+cross-test:
+	@for arch in $(CROSS_CHECK_ARCHES); do $(MAKE) check ARCH=$$arch || exit 1; done
+	$(MAKE) package ARCH=$(CROSS_PACKAGE_ARCH)
+	ctest --test-dir build-$(CROSS_PACKAGE_ARCH) --output-on-failure
 
 .PHONY: package install
 package: build
@@ -74,4 +111,4 @@ fuzz: deps
 	tools/fuzz.sh $(BUILD_FUZZ)/fuzz/jpeg_decoder_fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_CHECK) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)
