@@ -116,12 +116,12 @@ void installSource(jpeg_decompress_struct& cinfo, FileSource& source)
 
 }  // namespace
 
-std::size_t decoderMemoryLimitFor(std::size_t physicalBytes)
+std::size_t decoderMemoryLimitFor(std::uint64_t physicalBytes)
 {
-    constexpr std::size_t ceiling = std::size_t{1} << 30;
+    constexpr std::uint64_t ceiling = std::uint64_t{1} << 30;
     if (physicalBytes == 0)
         return ceiling;
-    return std::min(ceiling, physicalBytes / 4);
+    return static_cast<std::size_t>(std::min(ceiling, physicalBytes / 4));
 }
 
 std::size_t decoderMemoryLimit()
@@ -130,7 +130,7 @@ std::size_t decoderMemoryLimit()
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
         return decoderMemoryLimitFor(0);
-    return decoderMemoryLimitFor(static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize));
+    return decoderMemoryLimitFor(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
 }
 
 namespace detail {
