@@ -30,9 +30,19 @@ set(CMAKE_C_COMPILER ${gnu_type}-gcc)
 set(CMAKE_CXX_COMPILER ${gnu_type}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${multiarch})
 
+# Where a machine's packages cannot be installed beside the host's (their
+# libc6 must be the very version of the host's, and the security archive
+# may carry no updates for that machine), tools/install_cross.sh unpacks
+# them into a folder of their own: a sysroot, for the compilers and qemu.
+set(QUILLMARK_SYSROOT_DIR /var/cache/quillmark/sysroot-${QUILLMARK_DEB_ARCH})
+if(NOT EXISTS /usr/lib/${multiarch}/libQt6Core.so AND EXISTS ${QUILLMARK_SYSROOT_DIR}/usr/lib/${multiarch}/libQt6Core.so)
+  set(CMAKE_SYSROOT ${QUILLMARK_SYSROOT_DIR})
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${CMAKE_SYSROOT})
+endif()
+
 # Only the target's libraries and headers; programs are the host's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${multiarch}/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_LIBDIR} ${CMAKE_SYSROOT}/usr/lib/${multiarch}/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig)
 
 # Qt's cross build takes its code generators from the host's Qt.
 set(QT_HOST_PATH /usr)
@@ -41,6 +51,8 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${build_multiarch}/cmake)
 # qemu names the 32-bit x86 and ARM machines after the family.
 string(REGEX REPLACE "^i[3-6]86$" "i386" qemu_cpu ${cpu})
 find_program(QUILLMARK_QEMU qemu-${qemu_cpu}-static)
-if(QUILLMARK_QEMU)
+if(QUILLMARK_QEMU AND CMAKE_SYSROOT)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLMARK_QEMU} -L ${CMAKE_SYSROOT})
+elseif(QUILLMARK_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLMARK_QEMU})
 endif()
