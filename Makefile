@@ -21,6 +21,9 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 # build-arm64/quillmark_VERSION_arm64.deb, `make check ARCH=armhf` runs the
 # core's and the window's tests under qemu. Without it, this machine's.
 ARCH        ?=
+# What make check adds to RUN_PACKAGES (a cross check brings the target's).
+CHECK_PACKAGES := libgtest-dev qt6-base-private-dev
+
 BUILD       := build$(if $(ARCH),-$(ARCH))
 BUILD_CHECK := build-check$(if $(ARCH),-$(ARCH))
 CROSS_FLAGS := $(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/cross/toolchain.cmake -DQUILLMARK_DEB_ARCH=$(ARCH))
@@ -65,7 +68,8 @@ endif
 # The core's tests and the window's on the offscreen platform: no display
 # server, no root, no services. With ARCH, built for that machine and run
 # under qemu.
-check: deps cross-deps
+check: run-deps cross-deps
+	@$(if $(ARCH),true,tools/install_missing.sh $(CHECK_PACKAGES))
 	cmake -S . -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CROSS_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) --output-on-failure
