@@ -19,13 +19,26 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	kio-fuse kio \
 	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools \
 	libatk-adaptor libgail-common
-# What `make check` adds to RUN_PACKAGES: the test frameworks, Qt's platform
-# layer for the accessibility tests, and the stand-in kio-fuse's bus.
-CHECK_PACKAGES := libgtest-dev qt6-base-private-dev dbus-daemon python3-gi
+# What `make check` adds to RUN_PACKAGES: GoogleTest, Qt's platform layer
+# for the accessibility tests, and the stand-in kio-fuse's bus, which runs
+# on this machine also when the tests are built for another (a cross check
+# brings the target's libraries).
+CHECK_TOOLS    := dbus-daemon python3-gi
+CHECK_PACKAGES := libgtest-dev qt6-base-private-dev $(CHECK_TOOLS)
 
-BUILD       := build
+# ARCH names another Debian architecture (arm64, armhf, i386, s390x...) to
+# build for with Debian's cross toolchain: `make package ARCH=arm64` packs
+# build-arm64/quillmark_VERSION_arm64.deb, `make check ARCH=armhf` runs the
+# core's and the window's tests under qemu. Without it, this machine's.
+ARCH        ?=
+BUILD       := build$(if $(ARCH),-$(ARCH))
+BUILD_CHECK := build-check$(if $(ARCH),-$(ARCH))
+CROSS_FLAGS := $(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/cross/toolchain.cmake -DQUILLMARK_DEB_ARCH=$(ARCH))
+# What make test runs on other machines: one 32-bit, one big-endian, and
+# the package of the most common other one.
+CROSS_CHECK_ARCHES := armhf s390x
+CROSS_PACKAGE_ARCH := arm64
 BUILD_ASAN  := build-asan
-BUILD_CHECK := build-check
 BUILD_BENCH := build-bench
 BUILD_FUZZ  := build-fuzz
 FUZZ_SECONDS ?= 60
@@ -33,7 +46,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all run-deps check-deps deps build check test bench run screenshot fuzz clean
+.PHONY: all run-deps check-deps deps cross-deps build check test cross-test bench run screenshot fuzz clean
 
 # Root must not build in someone else's checkout; see the script.
 OWNER_PROBLEM := $(shell tools/check_owner.sh)
@@ -47,19 +60,32 @@ run-deps:
 	@tools/install_missing.sh $(RUN_PACKAGES)
 
 check-deps: run-deps
-	@tools/install_missing.sh $(CHECK_PACKAGES)
+	@tools/install_missing.sh $(if $(ARCH),$(CHECK_TOOLS),$(CHECK_PACKAGES))
 
 deps: check-deps
 	@tools/install_missing.sh $(TEST_PACKAGES)
 
+# The target's architecture, toolchain, libraries and emulator; nothing
+# without ARCH.
+cross-deps:
+	@$(if $(ARCH),tools/install_cross.sh $(ARCH),true)
+
+ifeq ($(ARCH),)
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+else
+# For another machine: the program, its package and the package's checks.
+build: deps cross-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+endif
 
 # The loop to run after each change: the core and window layers, as
-# yourself, with no display server and no root.
-check: check-deps
-	cmake -S . -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CMAKE_FLAGS)
+# yourself, with no display server and no root. With ARCH, built for that
+# machine and run under qemu.
+check: check-deps cross-deps
+	cmake -S . -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CROSS_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) -L '^(core|window)$$' --output-on-failure
 
@@ -69,6 +95,12 @@ test: package
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_ASAN) --output-on-failure
+	$(MAKE) cross-test
+
+cross-test:
+	@for arch in $(CROSS_CHECK_ARCHES); do $(MAKE) check ARCH=$$arch || exit 1; done
+	$(MAKE) package ARCH=$(CROSS_PACKAGE_ARCH)
+	ctest --test-dir build-$(CROSS_PACKAGE_ARCH) --output-on-failure
 
 .PHONY: package install
 package: build

@@ -116,12 +116,12 @@ void installSource(jpeg_decompress_struct& cinfo, FileSource& source)
 
 }  // namespace
 
-std::size_t decoderMemoryLimitFor(std::size_t physicalBytes)
+std::size_t decoderMemoryLimitFor(std::uint64_t physicalBytes)
 {
-    constexpr std::size_t ceiling = std::size_t{1} << 30;
+    constexpr std::uint64_t ceiling = std::uint64_t{1} << 30;
     if (physicalBytes == 0)
         return ceiling;
-    return std::min(ceiling, physicalBytes / 4);
+    return static_cast<std::size_t>(std::min(ceiling, physicalBytes / 4));
 }
 
 std::size_t decoderMemoryLimit()
@@ -130,7 +130,7 @@ std::size_t decoderMemoryLimit()
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
         return decoderMemoryLimitFor(0);
-    return decoderMemoryLimitFor(static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize));
+    return decoderMemoryLimitFor(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
 }
 
 namespace detail {
@@ -264,6 +264,30 @@ void stretchRow(const JSAMPLE* line, const Stretch& stretch, bool adobe, std::ui
     }
 }
 
+std::uint64_t roundedUp(JDIMENSION value, int multiple)
+{
+    const auto m = static_cast<std::uint64_t>(multiple);
+    return (value + m - 1) / m * m;
+}
+
+// A picture of several scans is held whole, as coefficients, while it
+// decodes; past the memory limit libjpeg wants a backing store, which it
+// has none of. It sizes that buffer in a long, which a 32-bit machine's
+// overflows first, and then answers "out of memory" instead: the 64-bit
+// machines' answer is given here, counted in 64 bits.
+bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo)
+{
+    if (!jpeg_has_multiple_scans(&cinfo))
+        return false;
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        bytes += roundedUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundedUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
+    }
+    return bytes > decoderMemoryLimit();
+}
+
 // Reads every scanline and stretches into `bitmap` each one that some
 // target row takes. Returns noError or libjpeg's message code.
 int decodeStreaming(Decompressor& d, const Stretch& stretch, PreviewBitmap& bitmap)
@@ -272,6 +296,9 @@ int decodeStreaming(Decompressor& d, const Stretch& stretch, PreviewBitmap& bitm
         return d.err.pub.msg_code;
     jpeg_decompress_struct& cinfo = d.cinfo;
     configure(cinfo, stretch);
+    if constexpr (sizeof(long) < sizeof(std::uint64_t))
+        if (wholePictureExceedsTheLimit(cinfo))
+            ERREXIT(&cinfo, JERR_NO_BACKING_STORE);
     jpeg_start_decompress(&cinfo);
 
     if (cinfo.quantize_colors)

@@ -49,8 +49,9 @@ struct PreviewBitmap {
 std::size_t decoderMemoryLimit();
 
 // The same for a machine of `physicalBytes`; 0 stands for a machine whose
-// memory is not known, which gets the 1 GiB.
-std::size_t decoderMemoryLimitFor(std::size_t physicalBytes);
+// memory is not known, which gets the 1 GiB. A 32-bit machine can have
+// more memory than its size_t counts.
+std::size_t decoderMemoryLimitFor(std::uint64_t physicalBytes);
 
 // A JPEG picture read from its file as a stream. Decoding is split in two
 // so that the window can resize its preview area between the stages; one

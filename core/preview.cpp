@@ -1,7 +1,11 @@
 #include "core/preview.h"
 
+#include "core/extended_float.h"
+
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace quillmark {
 
@@ -12,18 +16,29 @@ FloatDivideByZero::FloatDivideByZero()
 
 namespace {
 
+// Where long double is the x87's extended format and a double expression
+// is a double, the hardware computes the fit; elsewhere the same
+// arithmetic is done in integers.
+constexpr bool longDoubleIsExtended = std::numeric_limits<long double>::digits == 64 && FLT_EVAL_METHOD == 0;
+
 // Extended-precision quotient, then stored: the stored double is what the
 // products are formed from.
 double storedRatio(int box, int length)
 {
-    return static_cast<double>(static_cast<long double>(box) / length);
+    if constexpr (longDoubleIsExtended)
+        return static_cast<double>(static_cast<long double>(box) / length);
+    else
+        return extendedQuotient(box, length);
 }
 
 // nearbyintl follows the current rounding mode, which is the default
 // round-half-to-even: the control word is never changed.
 int roundedProduct(double ratio, int length)
 {
-    return static_cast<int>(std::nearbyintl(static_cast<long double>(ratio) * length));
+    if constexpr (longDoubleIsExtended)
+        return static_cast<int>(std::nearbyintl(static_cast<long double>(ratio) * length));
+    else
+        return extendedProductRounded(ratio, length);
 }
 
 }  // namespace

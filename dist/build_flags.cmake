@@ -8,9 +8,15 @@ if(NOT DPKG_BUILDFLAGS)
   return()
 endif()
 
+# The flags are those of the machine built for, which a cross build names.
+set(host_arch)
+if(CMAKE_CROSSCOMPILING)
+  set(host_arch "DEB_HOST_ARCH=${QUILLMARK_DEB_ARCH}")
+endif()
+
 function(quillmark_dpkg_flags name out)
   # Options the builder sets come last, so that they still win.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${host_arch}
       "DEB_BUILD_MAINT_OPTIONS=hardening=+all $ENV{DEB_BUILD_MAINT_OPTIONS}"
       ${DPKG_BUILDFLAGS} --get ${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -24,10 +30,17 @@ quillmark_dpkg_flags(CFLAGS cflags)
 quillmark_dpkg_flags(CXXFLAGS cxxflags)
 quillmark_dpkg_flags(LDFLAGS ldflags)
 
-# Stack-clash probes and x86 control-flow protection: the dpkg of Debian 12
-# leaves them out of hardening=+all, later ones put them in.
+# Stack-clash probes and branch protection (x86's CET, arm64's pointer
+# authentication and branch targets): the dpkg of Debian 12 leaves them out
+# of hardening=+all, later ones put them in, each where the machine has it.
+set(extra_flags -fstack-clash-protection)
+if(QUILLMARK_DEB_ARCH MATCHES "^(amd64|i386)$")
+  list(APPEND extra_flags -fcf-protection)
+elseif(QUILLMARK_DEB_ARCH STREQUAL "arm64")
+  list(APPEND extra_flags -mbranch-protection=standard)
+endif()
 include(CheckCXXCompilerFlag)
-foreach(flag -fstack-clash-protection -fcf-protection)
+foreach(flag IN LISTS extra_flags)
   string(MAKE_C_IDENTIFIER "QUILLMARK_HAS${flag}" supported)
   check_cxx_compiler_flag(${flag} ${supported})
   if(${supported} AND NOT " ${cxxflags} " MATCHES " ${flag}[= ]")

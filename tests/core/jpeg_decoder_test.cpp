@@ -3,11 +3,13 @@
 #include "core/file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/jpeg_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/core/test_images.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -621,6 +623,20 @@ TEST(StreamedFile, ThatIsNotAJpegIsRefusedAfterItsFirstBytes)
     EXPECT_LE(delivered, std::size_t{64} << 10);
 }
 
+// Past 2 GiB and past 4 GiB: on a 32-bit machine too, such a file is
+// opened and read as any other, and refused by what it holds. The file is
+// sparse, so it costs no disk.
+TEST(StreamedFile, LargerThanAnyThirtyTwoBitSizeIsOpenedAndRefusedAsNotAJpeg)
+{
+    TempDir dir;
+    const std::string path = dir.write("video.jpg", "not a picture");
+    ASSERT_EQ(::truncate(path.c_str(), (off_t{4} << 30) + 1), 0) << std::strerror(errno);
+    quillmark::PosixFileSystem fs;
+    std::unique_ptr<quillmark::FileReader> file = fs.openFile(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(errorCode([&] { JpegDecoder{std::move(file)}; }), JERR_NO_SOI);
+}
+
 TEST(StreamedFile, ThatIsEmptyIsAZeroSizedPicture)
 {
     std::size_t delivered = 0;
@@ -675,13 +691,13 @@ INSTANTIATE_TEST_SUITE_P(Places, ReadError, testing::Values(
 
 TEST(MemoryLimit, IsAQuarterOfTheMachineAndAtMostOneGibibyte)
 {
-    const auto physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
-    EXPECT_EQ(quillmark::decoderMemoryLimit(), std::min(physical / 4, std::size_t{1} << 30));
+    const auto physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    EXPECT_EQ(quillmark::decoderMemoryLimit(), std::min(physical / 4, std::uint64_t{1} << 30));
 }
 
 struct MachineCase {
     const char* name;
-    std::size_t physicalMiB;
+    std::uint64_t physicalMiB;
     std::size_t limitMiB;
 };
 
@@ -691,7 +707,7 @@ class MemoryLimitOnAMachine : public testing::TestWithParam<MachineCase> {};
 
 TEST_P(MemoryLimitOnAMachine, FollowsItsMemory)
 {
-    const std::size_t MiB = std::size_t{1} << 20;
+    const std::uint64_t MiB = std::uint64_t{1} << 20;
     EXPECT_EQ(quillmark::decoderMemoryLimitFor(GetParam().physicalMiB * MiB), GetParam().limitMiB * MiB);
 }
 
@@ -700,6 +716,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, MemoryLimitOnAMachine, testing::Values(
     MachineCase{"twoGibibytes", 2048, 512},
     MachineCase{"threeGibibytes", 3072, 768},
     MachineCase{"fourGibibytes", 4096, 1024},
+    MachineCase{"sixGibibytes", 6144, 1024},
     MachineCase{"sixteenGibibytes", 16384, 1024},
     MachineCase{"unknown", 0, 1024}),
     [](const auto& info) { return std::string(info.param.name); });

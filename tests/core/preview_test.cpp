@@ -76,6 +76,7 @@ TEST(Fit, LeavesTheFloatingPointEnvironmentAlone)
 {
     std::fenv_t before;
     ASSERT_EQ(std::fegetenv(&before), 0);
+    const int trapsBefore = fegetexcept();
     std::feclearexcept(FE_ALL_EXCEPT);
     fitSize(4000, 3000);
     EXPECT_THROW(fitSize(0, 0), FloatDivideByZero);
@@ -83,8 +84,13 @@ TEST(Fit, LeavesTheFloatingPointEnvironmentAlone)
     ASSERT_EQ(std::fegetenv(&after), 0);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
     EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID), 0);
-    EXPECT_EQ(after.__control_word, before.__control_word);
+    EXPECT_EQ(fegetexcept(), trapsBefore);  // no exception made to trap
+#if defined(__i386__) || defined(__x86_64__)
+    EXPECT_EQ(after.__control_word, before.__control_word);  // x87 precision too
+#endif
+#if defined(__x86_64__)
     EXPECT_EQ(after.__mxcsr & 0xFF80u, before.__mxcsr & 0xFF80u);  // masks and rounding
+#endif
 }
 
 class ManifestFit : public testing::TestWithParam<test_images::Row> {};

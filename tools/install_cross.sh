@@ -1,0 +1,79 @@
+#!/bin/sh
+# Installs what building for another Debian architecture and running its
+# tests here needs: Debian's cross toolchain, qemu's user-mode emulators,
+# the host's moc and uic, and the target's development packages, beside the
+# host's (the architecture added to dpkg).
+#   tools/install_cross.sh ARCH
+#
+# A machine's packages install beside the host's only where their libc6 is
+# the very version of the host's. Where it cannot be (the security archive
+# carries updates for fewer machines than the archive: s390x's libc6 stays
+# behind the host's), they are unpacked instead into a folder of their own,
+# /var/cache/quillmark/sysroot-ARCH, which tools/cross/toolchain.cmake
+# then builds and runs against.
+set -eu
+[ $# -eq 1 ] || { echo "usage: $0 ARCH (arm64, armhf, i386, s390x...)" >&2; exit 2; }
+arch=$1
+here=$(dirname "$0")
+sysroot=/var/cache/quillmark/sysroot-$arch
+packages="qt6-base-dev qt6-base-private-dev qt6-wayland libjpeg-dev libgtest-dev"
+
+if ! command -v dpkg >/dev/null 2>&1; then
+    echo "A build for $arch needs Debian's multiarch packages and cross toolchain: no dpkg here." >&2
+    exit 1
+fi
+[ "$arch" != "$(dpkg --print-architecture)" ] ||
+    { echo "$arch is this machine's own architecture: build without ARCH" >&2; exit 1; }
+
+"$here/install_missing.sh" "crossbuild-essential-$arch" qemu-user-static qt6-base-dev-tools
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
+}
+installed "qt6-base-dev:$arch" && exit 0
+[ -f "$sysroot/.complete" ] && exit 0
+
+need_root() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    echo "Run as root (or with sudo) to $1" >&2
+    exit 1
+}
+
+on_arch() {
+    for p in $packages; do printf ' %s:%s' "$p" "$arch"; done
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    need_root "add the architecture: dpkg --add-architecture $arch"
+    echo "Adding the architecture $arch to dpkg"
+    dpkg --add-architecture "$arch"
+    apt-get update -qq
+fi
+# $(on_arch) is a list of words on purpose.
+# shellcheck disable=SC2046
+if apt-get install -s -qq --no-install-recommends $(on_arch) >/dev/null 2>&1; then
+    # shellcheck disable=SC2046
+    exec "$here/install_missing.sh" $(on_arch)
+fi
+
+need_root "unpack the $arch packages into $sysroot"
+echo "The $arch packages cannot be installed beside this machine's; unpacking them into $sysroot"
+# Nothing of the architecture is installed: dpkg is left as it was.
+dpkg --remove-architecture "$arch"
+apt-get update -qq
+"$here/install_missing.sh" mmdebstrap
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# The C++ library of the cross compiler's own version.
+gxx=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-g++
+libstdcxx=libstdc++-$("$gxx" -dumpversion | cut -d . -f 1)-dev
+set --
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -s "$list" ] && set -- "$@" "$list"
+done
+rm -rf "$sysroot"
+mkdir -p "$(dirname "$sysroot")"
+# Unpacked only: no maintainer script of another machine can run here.
+mmdebstrap --variant=extract --architectures="$arch" \
+    --include="libc6-dev,$libstdcxx,$(echo "$packages" | tr ' ' ,)" \
+    "$suite" "$sysroot" "$@"
+touch "$sysroot/.complete"
