@@ -11,6 +11,7 @@
 #include "app/file_list_model.h"
 #include "app/picture_box.h"
 #include "app/preview_image.h"
+#include "app/quillmark_application.h"
 #include "app/rename_progress_box.h"
 #include "app/speed_button.h"
 #include "app/ui_main.h"
@@ -169,14 +170,21 @@ void TForm1::scaleLayout()
     move(storedGeometry.topLeft());  // the designed place, not centred
 }
 
+// Qt calls the handlers from its own frames, which their errors must not
+// travel through; see QuillmarkApplication::carryErrors.
+std::function<void()> TForm1::calledByQt(void (TForm1::*handler)())
+{
+    return [this, handler] { QuillmarkApplication::carryErrors([this, handler] { (this->*handler)(); }); };
+}
+
 void TForm1::connectHandlers()
 {
-    connect(ListBox1, &FileListView::userSelectionChanged, this, &TForm1::ListBox1Click);
-    connect(rmBttn, &QAbstractButton::clicked, this, &TForm1::rmBttnClick);
-    connect(UpBttn, &QAbstractButton::clicked, this, &TForm1::UpBttnClick);
-    connect(DownBttn, &QAbstractButton::clicked, this, &TForm1::DownBttnClick);
-    connect(renameBttn, &QAbstractButton::clicked, this, &TForm1::renameBttnClick);
-    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(ListBox1, &FileListView::userSelectionChanged, this, calledByQt(&TForm1::ListBox1Click));
+    connect(rmBttn, &QAbstractButton::clicked, this, calledByQt(&TForm1::rmBttnClick));
+    connect(UpBttn, &QAbstractButton::clicked, this, calledByQt(&TForm1::UpBttnClick));
+    connect(DownBttn, &QAbstractButton::clicked, this, calledByQt(&TForm1::DownBttnClick));
+    connect(renameBttn, &QAbstractButton::clicked, this, calledByQt(&TForm1::renameBttnClick));
+    connect(About1, &QAction::triggered, this, calledByQt(&TForm1::About1Click));
 }
 
 // Qt has no default button outside dialogs; these filters give the window
@@ -294,14 +302,23 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event)
 void TForm1::dropEvent(QDropEvent* event)
 {
     takeDrag(*event);
+    QuillmarkApplication::carryErrors([this, event] { takeDrop(*event->mimeData()); });
+}
+
+void TForm1::takeDrop(const QMimeData& drop)
+{
     const DropIntake intake(*resolver_, quillmark::thisHostName());
-    const DropIntake::Outcome outcome = intake.take(uriListOf(*event->mimeData()));
+    const DropIntake::Outcome outcome = intake.take(uriListOf(drop));
     FilesDropped(outcome.paths);
     if (outcome.leftOut.empty())
         return;
     // The source waits for the drop to end, so the error box comes after.
     QMetaObject::invokeMethod(
-        this, [report = outcome.report()] { throw std::runtime_error(report); }, Qt::QueuedConnection);
+        this,
+        [report = outcome.report()] {
+            QuillmarkApplication::carryErrors([&report] { throw std::runtime_error(report); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::FormCreate()

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ private:
     void nameForScreenReaders();
     void scaleLayout();
     void connectHandlers();
+    void takeDrop(const QMimeData& drop);
+    std::function<void()> calledByQt(void (TForm1::*handler)());
     void installKeyRules();
     bool pressesDefaultButton(QObject* watched, const QKeyEvent& key) const;
     QAbstractButton* buttonForAccessKey(QObject* watched, const QKeyEvent& key) const;

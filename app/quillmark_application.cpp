@@ -7,6 +7,7 @@
 #include <QIcon>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -42,10 +43,34 @@ const char* QuillmarkApplication::unknownErrorMessage()
     return "Exception inconnue";
 }
 
+void QuillmarkApplication::carryErrors(const std::function<void()>& handler)
+{
+    auto* application = qobject_cast<QuillmarkApplication*>(QCoreApplication::instance());
+    if (!application) {
+        handler();
+        return;
+    }
+    try {
+        handler();
+    } catch (...) {
+        // The first one is what the user did; the rest follow from it.
+        if (!application->carriedError_)
+            application->carriedError_ = std::current_exception();
+    }
+}
+
+void QuillmarkApplication::raiseCarriedError()
+{
+    if (std::exception_ptr error = std::exchange(carriedError_, nullptr))
+        std::rethrow_exception(error);
+}
+
 bool QuillmarkApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        raiseCarriedError();
+        return handled;
     } catch (const std::exception& error) {
         showErrorBox(error.what());
     } catch (...) {
