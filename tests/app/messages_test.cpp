@@ -14,6 +14,8 @@
 namespace {
 
 // Throws from its own event handling, as a window handler would.
+// A handler that Qt calls, as the window's are: through carryErrors, so
+// that its error gets past Qt's frames.
 class Thrower : public QObject {
 public:
     std::function<void()> doThrow;
@@ -22,7 +24,7 @@ protected:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::User)
-            doThrow();
+            QuillmarkApplication::carryErrors(doThrow);
         return QObject::event(event);
     }
 };
