@@ -158,10 +158,13 @@ void MessagesTest::backspaceInEmptyListShowsIndexError()
     FileListView view;
     view.setFileList(list);
     int clicks = 0;
-    // What the window's click handler asks first.
+    // What the window's click handler asks first, connected as the window
+    // connects its handlers.
     connect(&view, &FileListView::userSelectionChanged, &view, [&] {
-        ++clicks;
-        (void)list.isSelected(list.caret());
+        QuillmarkApplication::carryErrors([&] {
+            ++clicks;
+            (void)list.isSelected(list.caret());
+        });
     });
     MessageBoxCatcher catcher;
     QTest::keyClick(&view, Qt::Key_Backspace);
