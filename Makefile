@@ -96,9 +96,10 @@ test: package
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_ASAN) --output-on-failure
 
-# The other machines: not yet part of make test, since on armhf an error
-# raised in a window handler cannot unwind through Qt's frames to the error
-# box (Debian's armhf Qt has no unwind tables), which two window tests show.
+# The other machines: not yet part of make test. Under qemu-user, QProcess
+# cannot start a process (its clone flags are refused), so the window tests
+# that start one (the fonts' rows, the kio-fuse stand-in's bus) fail there;
+# and the runs take longer than make test may grow by.
 cross-test:
 	@for arch in $(CROSS_CHECK_ARCHES); do $(MAKE) check ARCH=$$arch || exit 1; done
 	$(MAKE) package ARCH=$(CROSS_PACKAGE_ARCH)
