@@ -5,12 +5,12 @@
 #include "app/kio_fuse_resolver.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/private_dbus_session.h"
-#include "tests/support/process_end.h"
+#include "tests/support/spawn_environment.h"
+#include "tests/support/spawned_process.h"
 
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +32,14 @@ QByteArray joined(const Strings& strings)
     return text;
 }
 
+// The stand-in writes "asked URL" for each call that reaches it.
+void readReached(SpawnedProcess& standIn, Strings* reached)
+{
+    std::string line;
+    while (standIn.readLine(&line))
+        reached->push_back(QByteArray::fromStdString(line).trimmed().mid(6).toStdString());
+}
+
 }  // namespace
 
 class KioFuseResolverTest : public QObject {
@@ -46,7 +54,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> scratch_;
     PrivateDbusSession session_;
-    QProcess standIn_;
+    SpawnedProcess standIn_;
 };
 
 void KioFuseResolverTest::initTestCase()
@@ -65,19 +73,20 @@ void KioFuseResolverTest::initTestCase()
 
     if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
         QFAIL("/usr/bin/python3 is needed (Debian package python3)");
-    standIn_.setProcessEnvironment(session_.environment());
-    standIn_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standIn_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(FAKE_KIO_FUSE)});
-    QVERIFY2(standIn_.waitForStarted(), qPrintable(standIn_.errorString()));
-    QVERIFY2(pollUntil([&] { return standIn_.canReadLine() || standIn_.state() == QProcess::NotRunning; }, 15000),
+    SpawnedProcess::Options options;
+    options.environment = environmentOf(session_.environment());
+    std::string failure;
+    QVERIFY2(standIn_.start({"/usr/bin/python3", FAKE_KIO_FUSE}, options, &failure), failure.c_str());
+    std::string first;
+    QVERIFY2(pollUntil([&] { return standIn_.readLine(&first) || !standIn_.running(); }, 15000),
              "the stand-in for kio-fuse did not start (python3-gi is needed)");
-    QCOMPARE(standIn_.readLine(), QByteArray("ready\n"));
+    QCOMPARE(first, std::string("ready"));
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 
 void KioFuseResolverTest::cleanupTestCase()
 {
-    terminateOrKill(standIn_, 5000);
+    standIn_.terminateOrKill(5000);
     session_.stop();
     scratch_.reset();
 }
@@ -156,8 +165,8 @@ void KioFuseResolverTest::answersInTheOrderAsked()
     QFETCH(int, asked);
 
     // What an earlier row that failed left unread is not this row's.
-    standIn_.waitForReadyRead(50);
-    standIn_.readAll();
+    QTest::qWait(50);
+    standIn_.discardOutput();
     KioFuseResolver resolver(1000);
     const auto answers = resolver.makeLocal(urls);
     QCOMPARE(answers.size(), urls.size());
@@ -174,14 +183,12 @@ void KioFuseResolverTest::answersInTheOrderAsked()
     Strings reached;
     QVERIFY(pollUntil(
         [&] {
-            while (standIn_.canReadLine())
-                reached.push_back(standIn_.readLine().trimmed().mid(6).toStdString());
+            readReached(standIn_, &reached);
             return reached.size() >= std::size_t(asked);
         },
         5000));
     QTest::qWait(100);
-    while (standIn_.canReadLine())
-        reached.push_back(standIn_.readLine().trimmed().mid(6).toStdString());
+    readReached(standIn_, &reached);
     QCOMPARE(int(reached.size()), asked);
     for (const auto& url : reached)
         QVERIFY2(std::find(urls.begin(), urls.end(), url) != urls.end(), url.c_str());

@@ -11,6 +11,8 @@
 #include "app/picture_box.h"
 #include "app/quillmark_application.h"
 #include "tests/support/message_box_catcher.h"
+#include "tests/support/spawn_environment.h"
+#include "tests/support/spawned_process.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -18,7 +20,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMimeData>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -54,6 +56,20 @@ bool inRowProcess()
     return qEnvironmentVariable(rowVariable) == QLatin1String(QTest::currentDataTag());
 }
 
+// This test's own program with `argument`. Built for another machine, the
+// program runs under that machine's emulator, which it cannot start by
+// itself.
+std::vector<std::string> commandRunningThisTest(const QString& argument)
+{
+    std::vector<std::string> command;
+#ifdef QUILLMARK_TEST_EMULATOR
+    command = {QUILLMARK_TEST_EMULATOR};
+#endif
+    command.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    command.push_back(QFile::encodeName(argument).toStdString());
+    return command;
+}
+
 // Runs the current row again in a child process whose fontconfig offers the
 // one face file, and fails the row where the child fails.
 void runRowOffering(const QString& faceFile)
@@ -70,16 +86,19 @@ void runRowOffering(const QString& faceFile)
     config.write(fontconfigOffering(fonts, scratch.filePath(QStringLiteral("cache"))).toUtf8());
     config.close();
 
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
     environment.insert(QLatin1String(rowVariable), QLatin1String(QTest::currentDataTag()));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("%1:%2").arg(QTest::currentTestFunction(), QTest::currentDataTag())});
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    SpawnedProcess::Options options;
+    options.environment = environmentOf(environment);
+    options.forwardOutput = true;
+    std::string failure;
+    SpawnedProcess child;
+    QVERIFY2(child.start(commandRunningThisTest(QStringLiteral("%1:%2").arg(QTest::currentTestFunction(),
+                                                                              QTest::currentDataTag())),
+                         options, &failure),
+             failure.c_str());
+    QVERIFY2(child.waitForEnd(120000), "the row's process did not end in 120 s");
     QCOMPARE(child.exitCode(), 0);
 }
 

@@ -1,7 +1,7 @@
 #include "tests/support/private_dbus_session.h"
 
 #include "tests/support/poll_until.h"
-#include "tests/support/process_end.h"
+#include "tests/support/spawn_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,21 +147,20 @@ bool PrivateDbusSession::start(const QProcessEnvironment& env, QString* error)
     QProcessEnvironment busEnv = env;
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE"})
         busEnv.remove(QString::fromLatin1(name));
-    daemon_.setProcessEnvironment(busEnv);
+    SpawnedProcess::Options options;
+    options.environment = environmentOf(busEnv);
     // The services inherit the folder too; the test's own may be closed to
     // this user.
-    daemon_.setWorkingDirectory(runtimeDir);
+    options.workingDirectory = QFile::encodeName(runtimeDir).toStdString();
     // Into a file, not a pipe: the services that the bus starts write to its
     // output too, and a pipe that nobody reads would stop them.
-    daemon_.setProcessChannelMode(QProcess::MergedChannels);
-    daemon_.setStandardOutputFile(logDir_->filePath(QStringLiteral("bus.log")));
-    daemon_.setStandardInputFile(QProcess::nullDevice());
-    daemon_.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--nopidfile"), QStringLiteral("--nosyslog"),
-                            QStringLiteral("--print-address=1"),
-                            QStringLiteral("--address=unix:path=") + socket});
-    if (!daemon_.waitForStarted()) {
-        *error = QStringLiteral("cannot start dbus-daemon: ") + daemon_.errorString();
+    options.outputFile = QFile::encodeName(logDir_->filePath(QStringLiteral("bus.log"))).toStdString();
+    const std::vector<std::string> command{
+        QFile::encodeName(program).toStdString(), "--session", "--nofork", "--nopidfile", "--nosyslog",
+        "--print-address=1", "--address=unix:path=" + QFile::encodeName(socket).toStdString()};
+    std::string failure;
+    if (!daemon_.start(command, options, &failure)) {
+        *error = QString::fromLocal8Bit(failure);
         return false;
     }
     return waitForAddress(error);
@@ -175,7 +174,7 @@ bool PrivateDbusSession::waitForAddress(QString* error)
             const QByteArray first = firstLineOf(log);
             if (first.startsWith("unix:"))
                 address_ = QString::fromLocal8Bit(first);
-            return !address_.isEmpty() || daemon_.state() == QProcess::NotRunning;
+            return !address_.isEmpty() || !daemon_.running();
         },
         10000);
     if (address_.isEmpty()) {
@@ -205,7 +204,7 @@ QByteArray PrivateDbusSession::log() const
 
 void PrivateDbusSession::stop()
 {
-    terminateOrKill(daemon_, 5000);
+    daemon_.terminateOrKill(5000);
     if (!address_.isEmpty())
         endServicesOfTheBus();
     address_.clear();
@@ -229,7 +228,16 @@ void PrivateDbusSession::endServicesOfTheBus()
     const QString fuseMount = env_.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/gvfs");
     if (isMountPoint(fuseMount)) {
         qWarning("unmounting %s, left by gvfsd-fuse", qPrintable(fuseMount));
-        QProcess::execute(QStringLiteral("fusermount3"),
-                          {QStringLiteral("-u"), QStringLiteral("-z"), fuseMount});
+        SpawnedProcess unmount;
+        SpawnedProcess::Options options;
+        options.environment = currentEnvironment();
+        options.forwardOutput = true;
+        std::string failure;
+        const QString fusermount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+        if (unmount.start({QFile::encodeName(fusermount).toStdString(), "-u", "-z", QFile::encodeName(fuseMount).toStdString()},
+                          options, &failure))
+            unmount.awaitOrKill(10000);
+        else
+            qWarning("%s", failure.c_str());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "tests/support/spawned_process.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,7 @@ private:
     void endServicesOfTheBus();
 
     std::unique_ptr<QTemporaryDir> logDir_;
-    QProcess daemon_;
+    SpawnedProcess daemon_;
     QProcessEnvironment env_;
     QString address_;
     QStringList killed_;
