@@ -33,10 +33,20 @@ installed() {
 installed "qt6-base-dev:$arch" && exit 0
 [ -f "$sysroot/.complete" ] && exit 0
 
-need_root() {
-    [ "$(id -u)" -eq 0 ] && return 0
-    echo "Run as root (or with sudo) to $1" >&2
-    exit 1
+# As root itself, as an ordinary user through sudo (as install_missing.sh).
+# $1 says what for, where neither can.
+as_root() {
+    why=$1
+    shift
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "sudo is not installed: run this as root to $why:" >&2
+        echo " $*" >&2
+        exit 1
+    fi
 }
 
 on_arch() {
@@ -44,10 +54,9 @@ on_arch() {
 }
 
 if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    need_root "add the architecture: dpkg --add-architecture $arch"
     echo "Adding the architecture $arch to dpkg"
-    dpkg --add-architecture "$arch"
-    apt-get update -qq
+    as_root "add the architecture" dpkg --add-architecture "$arch"
+    as_root "read the archive's $arch packages" apt-get update -qq
 fi
 # $(on_arch) is a list of words on purpose.
 # shellcheck disable=SC2046
@@ -56,11 +65,10 @@ if apt-get install -s -qq --no-install-recommends $(on_arch) >/dev/null 2>&1; th
     exec "$here/install_missing.sh" $(on_arch)
 fi
 
-need_root "unpack the $arch packages into $sysroot"
 echo "The $arch packages cannot be installed beside this machine's; unpacking them into $sysroot"
 # Nothing of the architecture is installed: dpkg is left as it was.
-dpkg --remove-architecture "$arch"
-apt-get update -qq
+as_root "take the architecture out again" dpkg --remove-architecture "$arch"
+as_root "read the archive without $arch" apt-get update -qq
 "$here/install_missing.sh" mmdebstrap
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 # The C++ library of the cross compiler's own version.
@@ -70,10 +78,10 @@ set --
 for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
     [ -s "$list" ] && set -- "$@" "$list"
 done
-rm -rf "$sysroot"
-mkdir -p "$(dirname "$sysroot")"
+as_root "clear $sysroot" rm -rf "$sysroot"
+as_root "make its folder" mkdir -p "$(dirname "$sysroot")"
 # Unpacked only: no maintainer script of another machine can run here.
-mmdebstrap --variant=extract --architectures="$arch" \
+as_root "unpack the $arch packages into $sysroot" mmdebstrap --variant=extract --architectures="$arch" \
     --include="libc6-dev,$libstdcxx,$(echo "$packages" | tr ' ' ,)" \
     "$suite" "$sysroot" "$@"
-touch "$sysroot/.complete"
+as_root "mark $sysroot complete" touch "$sysroot/.complete"
