@@ -34,8 +34,7 @@ ARCH        ?=
 BUILD       := build$(if $(ARCH),-$(ARCH))
 BUILD_CHECK := build-check$(if $(ARCH),-$(ARCH))
 CROSS_FLAGS := $(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/cross/toolchain.cmake -DQUILLMARK_DEB_ARCH=$(ARCH))
-# What make test runs on other machines: one 32-bit, one big-endian, and
-# the package of the most common other one.
+# What make test runs on other machines (cross-test).
 CROSS_CHECK_ARCHES := armhf s390x
 CROSS_PACKAGE_ARCH := arm64
 BUILD_ASAN  := build-asan
@@ -89,21 +88,27 @@ check: check-deps cross-deps
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
 	ctest --test-dir $(BUILD_CHECK) -L '^(core|window)$$' --output-on-failure
 
+# With the other machines last: one 32-bit, one big-endian, and the package
+# of the most common other one (cross-test).
 test: package
 	ctest --test-dir $(BUILD) --output-on-failure
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_ASAN) --output-on-failure
+	$(if $(ARCH),,@$(MAKE) --no-print-directory cross-test)
 
-# The other machines: not yet part of make test. Under qemu-user, QProcess
-# cannot start a process (its clone flags are refused), so the window tests
-# that start one (the fonts' rows, the kio-fuse stand-in's bus) fail there;
-# and the runs take longer than make test may grow by.
+# Each part says how long it took, setup included.
 cross-test:
-	@for arch in $(CROSS_CHECK_ARCHES); do $(MAKE) check ARCH=$$arch || exit 1; done
-	$(MAKE) package ARCH=$(CROSS_PACKAGE_ARCH)
-	ctest --test-dir build-$(CROSS_PACKAGE_ARCH) --output-on-failure
+	@for arch in $(CROSS_CHECK_ARCHES); do \
+		start=$$(date +%s); \
+		$(MAKE) --no-print-directory check ARCH=$$arch || exit 1; \
+		echo "== make check ARCH=$$arch: $$(($$(date +%s) - start)) s"; \
+	done
+	@start=$$(date +%s); \
+	$(MAKE) --no-print-directory package ARCH=$(CROSS_PACKAGE_ARCH) && \
+	ctest --test-dir build-$(CROSS_PACKAGE_ARCH) --output-on-failure && \
+	echo "== make package ARCH=$(CROSS_PACKAGE_ARCH) and its checks: $$(($$(date +%s) - start)) s"
 
 .PHONY: package install
 package: build
