@@ -17,6 +17,10 @@ arch=$1
 here=$(dirname "$0")
 sysroot=/var/cache/quillmark/sysroot-$arch
 packages="qt6-base-dev qt6-base-private-dev qt6-wayland libjpeg-dev libgtest-dev"
+# qemu looks up every file in the sysroot first, the fonts and fontconfig's
+# settings among them: there the program needs its preferred face as its
+# package brings it. Beside the host's, the host's own fonts serve.
+sysroot_packages="libc6-dev fonts-dejavu-extra $packages"
 
 if ! command -v dpkg >/dev/null 2>&1; then
     echo "A build for $arch needs Debian's multiarch packages and cross toolchain: no dpkg here." >&2
@@ -31,7 +35,8 @@ installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
 }
 installed "qt6-base-dev:$arch" && exit 0
-[ -f "$sysroot/.complete" ] && exit 0
+# A sysroot made from another list is made again.
+[ "$(cat "$sysroot/.complete" 2>/dev/null)" = "$sysroot_packages" ] && exit 0
 
 # As root itself, as an ordinary user through sudo (as install_missing.sh).
 # $1 says what for, where neither can.
@@ -82,6 +87,12 @@ as_root "clear $sysroot" rm -rf "$sysroot"
 as_root "make its folder" mkdir -p "$(dirname "$sysroot")"
 # Unpacked only: no maintainer script of another machine can run here.
 as_root "unpack the $arch packages into $sysroot" mmdebstrap --variant=extract --architectures="$arch" \
-    --include="libc6-dev,$libstdcxx,$(echo "$packages" | tr ' ' ,)" \
+    --include="$libstdcxx,$(echo "$sysroot_packages" | tr ' ' ,)" \
     "$suite" "$sysroot" "$@"
-as_root "mark $sysroot complete" touch "$sysroot/.complete"
+# fontconfig's caches of the machine's own byte order in the sysroot's own
+# folder, not among the host's; and the font folders dated now, so that no
+# cache of an earlier sysroot (tar keeps the packages' dates) passes as
+# this one's.
+as_root "make the sysroot's font cache folder" mkdir -p "$sysroot/var/cache/fontconfig"
+as_root "date the sysroot's font folders" find "$sysroot/usr/share/fonts" -type d -exec touch {} +
+echo "$sysroot_packages" | as_root "mark $sysroot complete" tee "$sysroot/.complete" >/dev/null
