@@ -9,10 +9,9 @@
 #include "app/main.h"
 #include "app/quillmark_application.h"
 #include "core/file_system.h"
+#include "tests/support/drop_events.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,11 +73,7 @@ void drop(TForm1& form, const QByteArray& uriList)
 {
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
-    const QPoint at = form.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &dropped);
+    sendDrop(&form, data, form.rect().center());
 }
 
 // Few colours are on the screen: a palette keeps the file small.

@@ -9,10 +9,9 @@
 #include "app/quillmark_application.h"
 #include "app/rename_progress_box.h"
 #include "core/file_system.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressBar>
@@ -146,14 +145,7 @@ struct Window {
     {
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), uriList);
-        const QPoint at = form->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &dropped);
-        return dropped.isAccepted();
+        return sendDrop(form.get(), data, form->rect().center()) != Qt::IgnoreAction;
     }
 
     Entries entries() const

@@ -12,6 +12,7 @@
 #include "app/speed_button.h"
 #include "core/file_system.h"
 #include "tests/app/fake_resolver.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/app/screen_reader.h"
 
@@ -41,36 +42,6 @@ Q_DECLARE_METATYPE(Entries)
 namespace {
 
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
-
-// A drag's list as the platforms hand it over, byte for byte. QMimeData's
-// own store would pass a uri-list through QUrl, which trims each line and
-// turns raw bytes that are not UTF-8 into replacement characters.
-// Some sources offer the paths as plain text too.
-class RawUriList : public QMimeData {
-public:
-    explicit RawUriList(QByteArray raw, QByteArray text = {}) : raw_(std::move(raw)), text_(std::move(text)) {}
-
-    QStringList formats() const override
-    {
-        QStringList types{QStringLiteral("text/uri-list")};
-        if (!text_.isEmpty())
-            types << QStringLiteral("text/plain");
-        return types;
-    }
-    bool hasFormat(const QString& type) const override { return formats().contains(type); }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType) const override
-    {
-        if (!hasFormat(type))
-            return {};
-        return type == QLatin1String("text/plain") ? QVariant(QString::fromUtf8(text_)) : QVariant(raw_);
-    }
-
-private:
-    QByteArray raw_;
-    QByteArray text_;
-};
 
 // A window over a scratch folder of photos.
 struct Window {
@@ -133,13 +104,7 @@ struct Window {
     {
         const RawUriList data(uriList);
         const QPoint at = form->Image1->geometry().center();
-        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(form.get(), &enter);
-        if (!enter.isAccepted())
-            return Qt::IgnoreAction;
-        QDropEvent dropped(at, offered, &data, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(form.get(), &dropped);
-        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+        return sendDrop(form.get(), data, at, offered, modifiers);
     }
     // The same as the platform hands a drop to the window, which gives it to
     // the control under the pointer that takes drops, or else to a parent.

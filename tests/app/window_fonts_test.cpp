@@ -10,12 +10,12 @@
 #include "app/main.h"
 #include "app/picture_box.h"
 #include "app/quillmark_application.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/spawn_environment.h"
 #include "tests/support/spawned_process.h"
 
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -148,11 +148,7 @@ void dropThreeFiles(TForm1& form, const QTemporaryDir& folder)
     }
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
-    const QPoint at = form.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &dropped);
+    sendDrop(&form, data, form.rect().center());
 }
 
 QList<QWidget*> controlsOf(const TForm1& form)

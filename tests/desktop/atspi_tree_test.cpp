@@ -6,12 +6,11 @@
 
 #include "app/main.h"
 #include "app/quillmark_application.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/private_dbus_session.h"
 #include "tests/support/process_end.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -544,12 +543,7 @@ void AtspiTreeTest::dropFiles(const QStringList& paths)
     data.setUrls(urls);
     const QPoint at = form_->rect().center();
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_.get(), &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(sendDrop(form_.get(), data, at, offered) != Qt::IgnoreAction);
 }
 
 void AtspiTreeTest::dropReadsTheCountTheFolderAndTheNames_data()

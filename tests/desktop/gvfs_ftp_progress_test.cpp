@@ -13,6 +13,7 @@
 #include "core/sequence_rename.h"
 #include "tests/desktop/harness/fuse_device.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/private_dbus_session.h"
 #include "tests/desktop/harness/unprivileged_run.h"
@@ -20,8 +21,6 @@
 #include "tests/support/folder_files.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -143,11 +142,7 @@ void GvfsFtpProgressTest::longRunKeepsTheWindowAlive()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
-    const QPoint at = form.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &drop);
+    sendDrop(&form, data, form.rect().center());
     QCOMPARE(form.fileList.count(), files);
 
     // The run's length: from the click until its report shows.

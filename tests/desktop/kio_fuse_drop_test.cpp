@@ -13,6 +13,7 @@
 #include "tests/desktop/harness/ftp_server.h"
 #include "tests/desktop/harness/fuse_device.h"
 #include "tests/desktop/harness/kio_fuse_service.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/private_dbus_session.h"
 #include "tests/desktop/harness/unprivileged_run.h"
@@ -21,8 +22,6 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -73,37 +72,12 @@ QByteArray describe(const Files& files)
     return text;
 }
 
-// The list as the source wrote it: QMimeData's own store would pass it
-// through QUrl.
-class RawUriList : public QMimeData {
-public:
-    explicit RawUriList(QByteArray raw) : raw_(std::move(raw)) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-    bool hasFormat(const QString& type) const override { return formats().contains(type); }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType) const override
-    {
-        return hasFormat(type) ? QVariant(raw_) : QVariant();
-    }
-
-private:
-    QByteArray raw_;
-};
-
 // What Dolphin offered, as seen: Copy, Move and Link.
 bool dropOn(TForm1& form, const QByteArray& uriList)
 {
     const RawUriList data(uriList);
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    const QPoint at = form.rect().center();
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropped(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &dropped);
-    return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
+    return sendDrop(&form, data, form.rect().center(), offered) == Qt::CopyAction;
 }
 
 // As a system whose kernel or FUSE library refuses RENAME_NOREPLACE would

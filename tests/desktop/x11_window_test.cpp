@@ -7,10 +7,10 @@
 #include "app/main.h"
 #include "app/picture_box.h"
 #include "app/quillmark_application.h"
+#include "tests/support/drop_events.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/temp_dir.h"
 
-#include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
@@ -241,10 +241,7 @@ QImage X11WindowTest::previewOfAColourPicture()
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), fileUri(path));
     const QPoint at = form_->ListBox1->mapTo(form_.get(), form_->ListBox1->rect().center());
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_->windowHandle(), &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_->windowHandle(), &dropped);
+    sendDrop(form_->windowHandle(), data, at);
     if (form_->fileList.count() != 1)
         return {};
     auto* view = form_->ListBox1;

@@ -1,6 +1,7 @@
 #include "tests/desktop/harness/kio_fuse_service.h"
 
 #include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/mount_info.h"
 #include "tests/support/poll_until.h"
 
 #include <QDBusConnection>
@@ -61,20 +62,6 @@ void endProcess(qint64 pid)
         ::kill(pid_t(pid), SIGKILL);
         pollUntil([&] { return !isRunning(pid); }, 2000);
     }
-}
-
-bool isMountPoint(const QString& path)
-{
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(path));
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields[4] == wanted)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
