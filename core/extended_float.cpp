@@ -79,12 +79,11 @@ double extendedQuotient(int a, int b)
         ++fraction;
     }
     // The remainder, against the divisor, is what lies beyond: twice it
-    // against the divisor says whether that is past one half.
+    // against the divisor says whether that is past one half. No quotient
+    // of two ints rounds up to 2^64 here: 64 ones and more than a half
+    // would put a / b within 2^-65 of a power of two without being one,
+    // which takes a divisor above 2^64.
     quotient = roundedUp(quotient, 2 * remainder, divisor);
-    if (quotient == 0) {  // rounded up to 2^64
-        quotient = topBit;
-        --fraction;
-    }
     // Stored as a double: 53 of the 64 bits, rounded again.
     const Bits stored = roundedUp(quotient >> 11, quotient & 0x7FF, 0x400);
     const double magnitude = std::ldexp(static_cast<double>(stored), 11 - fraction);
