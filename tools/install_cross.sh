@@ -31,10 +31,7 @@ fi
 
 "$here/install_missing.sh" "crossbuild-essential-$arch" qemu-user-static qt6-base-dev-tools
 
-installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
-}
-installed "qt6-base-dev:$arch" && exit 0
+"$here/install_missing.sh" --check "qt6-base-dev:$arch" && exit 0
 # A sysroot made from another list is made again.
 [ "$(cat "$sysroot/.complete" 2>/dev/null)" = "$sysroot_packages" ] && exit 0
 

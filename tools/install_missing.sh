@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs those of the Debian packages named that are missing.
 #   tools/install_missing.sh PACKAGE...
+#   tools/install_missing.sh --check PACKAGE...
+# A bare name is this machine's package, NAME:ARCH the one of the
+# architecture ARCH. With --check it only answers whether all are installed
+# (exit status 0) or not (1).
 # As root it installs them itself; as an ordinary user through sudo, which
 # asks for the password as it always does. Without sudo it names the
 # command to run as root and stops, so that nothing in the checkout is ever
@@ -14,17 +18,37 @@
 # on, and CMake names whatever is missing.
 set -eu
 
+only_check=false
+if [ "${1-}" = --check ]; then
+    only_check=true
+    shift
+fi
+
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "No dpkg-query here, so the Debian packages cannot be checked. This system must provide," \
          "under its own names (see README.md):$(printf ' %s' "$@")" >&2
     exit 0
 fi
 
+native=$(dpkg --print-architecture)
+# On a machine with other architectures added, dpkg-query answers for every
+# architecture's copy of a name, one line each: another machine's copy must
+# not pass for this one's. A package of architecture all serves every one.
+installed() {
+    case $1 in
+        *:*) name=${1%%:*} arch=${1#*:} ;;
+        *) name=$1 arch=$native ;;
+    esac
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$name" 2>/dev/null |
+        grep -qxE "installed ($arch|all)"
+}
+
 missing=""
 for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+    installed "$p" || missing="$missing $p"
 done
 [ -n "$missing" ] || exit 0
+! $only_check || exit 1
 
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,9 +1,12 @@
 #!/bin/sh
 # The install step as an ordinary user, with sudo and apt-get replaced on
-# PATH by recorders: a missing package is installed through sudo, nothing
-# is asked when nothing is missing, and without sudo the message names the
-# command to run as root. Then, as root, make in a checkout that belongs to
-# another user: it says so, and writes nothing.
+# PATH by recorders and dpkg-query by a stand-in that answers as Debian's
+# does on an amd64 machine with armhf added: a missing package is installed
+# through sudo, and so is one installed only for armhf, under its bare name;
+# one installed for both, or of architecture all, is not. Nothing is asked
+# when nothing is missing, and without sudo the message names the command to
+# run as root. Then, as root, make in a checkout that belongs to another
+# user: it says so, and writes nothing.
 #   install_as_user_test.sh CHECKOUT
 set -eu
 
@@ -12,6 +15,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 cp "$checkout/tools/install_missing.sh" "$work/"
+mkdir "$work/system"
+cp "$checkout/tests/tools/dpkg_query_stand_in.sh" "$work/system/dpkg-query"
+printf '#!/bin/sh\n[ "$*" = --print-architecture ] && echo amd64\n' > "$work/system/dpkg"
+chmod 755 "$work/system/dpkg"
+# What dpkg knows on this amd64 machine, as its status lists it.
+cat > "$work/system/dpkg-status" <<'EOF'
+qt6-wayland:armhf armhf install ok installed
+libjpeg-dev:amd64 amd64 install ok installed
+libjpeg-dev:armhf armhf install ok installed
+fonts-dejavu-extra all install ok installed
+libgtest-dev:amd64 amd64 deinstall ok config-files
+EOF
+armhf_only=qt6-wayland
+both=libjpeg-dev
+all=fonts-dejavu-extra
+missing=quillmark-test-package-that-does-not-exist
+removed=libgtest-dev
 log=$work/calls.log
 : > "$log"
 chmod 666 "$log"
@@ -32,8 +52,7 @@ recorders() {  # FOLDER TOOL...
 recorders "$work/with-sudo" sudo apt-get
 recorders "$work/without-sudo" apt-get
 # Only the system's own tools besides the recorders: sudo must not be found.
-mkdir "$work/system"
-for name in sh id grep printf cat echo dpkg-query; do
+for name in sh id grep printf cat echo sed dirname; do
     ln -s "$(command -v "$name")" "$work/system/$name"
 done
 chmod -R a+rX "$work"
@@ -49,19 +68,44 @@ as_user() {  # PATH, then the arguments of the install step
     fi
 }
 
-missing=quillmark-test-package-that-does-not-exist
-present=dpkg
+# The packages that apt-get was asked to install, one a line.
+asked() {
+    sed -n 's/^sudo apt-get install -y .*--no-install-recommends //p' "$log" | tr ' ' '\n'
+}
 
-out=$(as_user "$work/with-sudo:$work/system" "$present" 2>&1) || fail "nothing missing, yet it stopped: $out"
+echo "the install step's table (package, what dpkg-query answered, installed):"
+for p in "$armhf_only" "$both" "$all" "$missing" "$removed"; do
+    answer=$(PATH="$work/system" "$work/system/dpkg-query" -W -f='${binary:Package} ${Architecture} ${Status}; ' "$p" 2>&1) || true
+    echo "  $p | $answer"
+done
+
+out=$(as_user "$work/with-sudo:$work/system" "$both" "$all" "$both:armhf" "$armhf_only:armhf" 2>&1) ||
+    fail "nothing missing, yet it stopped: $out"
 [ ! -s "$log" ] || fail "nothing missing, yet it called a tool"
-echo "nothing missing: nothing asked"
+echo "nothing missing ($both, $all, $both:armhf, $armhf_only:armhf): nothing asked"
 
-out=$(as_user "$work/with-sudo:$work/system" "$present" "$missing" 2>&1) || fail "with sudo it stopped: $out"
-grep -qx "sudo apt-get install -y .* $missing" "$log" || fail "the package was not installed through sudo apt-get install -y"
+out=$(as_user "$work/with-sudo:$work/system" "$armhf_only" "$both" "$all" "$missing" "$removed" 2>&1) ||
+    fail "with sudo it stopped: $out"
 grep -q "^apt-get" "$log" && fail "apt-get ran without sudo"
-grep -q "$present" "$log" && fail "an installed package was asked for"
+[ "$(asked)" = "$(printf '%s\n' "$armhf_only" "$missing" "$removed")" ] ||
+    fail "not just $armhf_only, $missing and $removed were installed through sudo apt-get install -y"
 echo "with sudo: $(grep 'apt-get install' "$log")"
 : > "$log"
+
+# For another architecture, that one's copy: the armhf build of a package
+# installed only for amd64 is missing.
+out=$(as_user "$work/with-sudo:$work/system" "$both:armhf" "$removed:armhf" "$all" 2>&1) ||
+    fail "for armhf it stopped: $out"
+[ "$(asked)" = "$removed:armhf" ] || fail "for armhf not just $removed:armhf was installed"
+echo "for armhf: $(grep 'apt-get install' "$log")"
+: > "$log"
+
+as_user "$work/with-sudo:$work/system" --check "$both" "$all" || fail "--check: all there, yet it answered no"
+if as_user "$work/with-sudo:$work/system" --check "$both" "$armhf_only"; then
+    fail "--check: $armhf_only only for armhf, yet it answered yes"
+fi
+[ ! -s "$log" ] || fail "--check called a tool"
+echo "--check: yes when all are this machine's, no for one only for armhf, and nothing installed"
 
 if out=$(as_user "$work/without-sudo:$work/system" "$missing" 2>&1); then
     fail "without sudo it went on: $out"
