@@ -57,9 +57,9 @@ QString RenameProgressBox::syncText()
 bool RenameProgressBox::fileDone(int done)
 {
     done_ = done;
-    if (!stopAsked_ && clock_.elapsed() >= nextUpdateMs_) {
+    if (!stopAsked_ && elapsedMs() >= nextUpdateMs_) {
         showCount();
-        nextUpdateMs_ = clock_.elapsed() + updateMs;
+        nextUpdateMs_ = elapsedMs() + updateMs;
     }
     return !stopAsked_;
 }

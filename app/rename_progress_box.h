@@ -41,6 +41,9 @@ protected:
     // stays until the run is over, so that the window stays blocked.
     void reject() override;
 
+    // Since the box was made: what the updates are timed by.
+    virtual qint64 elapsedMs() const { return clock_.elapsed(); }
+
 private slots:
     void askToStop();
 

@@ -187,6 +187,8 @@ private slots:
     void fastRunUpdatesTheBoxAtMostEveryFiftyMilliseconds();
     void eventLoopTurnsBeforeTheBoxShows();
     void listRepaintsDuringTheRun();
+    void updatesComeAtMostEveryFiftyMillisecondsOfTheRun_data();
+    void updatesComeAtMostEveryFiftyMillisecondsOfTheRun();
 };
 
 // Counts the events of one kind that reach a widget while a run's box shows.
@@ -477,6 +479,64 @@ void RenameProgressTest::listRepaintsDuringTheRun()
     QVERIFY2(windowUpdates.count >= 3,
              qPrintable(QStringLiteral("the window updated %1 times").arg(windowUpdates.count)));
     QVERIFY2(listPaints.count >= 3, qPrintable(QStringLiteral("the list painted %1 times").arg(listPaints.count)));
+}
+
+namespace {
+
+// A box on a clock that the test moves: each file takes the same time.
+class BoxOnATestClock : public RenameProgressBox {
+public:
+    BoxOnATestClock(int total, int msPerFile) : RenameProgressBox(total, nullptr), msPerFile_(msPerFile) {}
+
+    // The files, one by one; what the box was at each time it updated.
+    QList<int> run()
+    {
+        QList<int> updates;
+        connect(this, &RenameProgressBox::progressed, [&](int done) { updates.push_back(done); });
+        for (int done = 1; done <= maximum(); ++done) {
+            now_ = qint64(done) * msPerFile_;
+            fileDone(done);
+        }
+        return updates;
+    }
+
+protected:
+    qint64 elapsedMs() const override { return now_; }
+
+private:
+    const int msPerFile_;
+    qint64 now_ = 0;
+};
+
+QList<int> everyNth(int n, int total)
+{
+    QList<int> files;
+    for (int done = n; done <= total; done += n)
+        files.push_back(done);
+    return files;
+}
+
+}  // namespace
+
+// Updates are timed from the one before: however long the run, a file
+// quicker than 50 ms never brings one of its own.
+void RenameProgressTest::updatesComeAtMostEveryFiftyMillisecondsOfTheRun_data()
+{
+    QTest::addColumn<int>("msPerFile");
+    QTest::addColumn<QList<int>>("updatesAt");
+    QTest::newRow("1 ms a file") << 1 << everyNth(50, 200);
+    QTest::newRow("10 ms a file") << 10 << everyNth(5, 200);
+    QTest::newRow("30 ms a file") << 30 << everyNth(2, 200);
+    QTest::newRow("50 ms a file") << 50 << everyNth(1, 200);
+    QTest::newRow("70 ms a file") << 70 << everyNth(1, 200);
+}
+
+void RenameProgressTest::updatesComeAtMostEveryFiftyMillisecondsOfTheRun()
+{
+    QFETCH(int, msPerFile);
+    QFETCH(QList<int>, updatesAt);
+    BoxOnATestClock box(200, msPerFile);
+    QCOMPARE(box.run(), updatesAt);
 }
 
 int main(int argc, char** argv)
