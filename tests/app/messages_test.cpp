@@ -43,6 +43,10 @@ private slots:
     void displayText();
     void errorFromHandlerReachesErrorBox_data();
     void errorFromHandlerReachesErrorBox();
+    void notifyAnswersAsTheReceiverDid_data();
+    void notifyAnswersAsTheReceiverDid();
+    void firstOfTwoCarriedErrorsIsShown();
+    void handlerEmittedOutsideAnEventKeepsItsError();
     void backspaceInEmptyListShowsIndexError();
     void noticeHasNoIconAndOneOkButton_data();
     void noticeHasNoIconAndOneOkButton();
@@ -150,6 +154,80 @@ void MessagesTest::errorFromHandlerReachesErrorBox()
     QEvent next(QEvent::User);
     QCOMPARE(QCoreApplication::sendEvent(&thrower, &next), true);
     QCOMPARE(catcher.seen().size(), 1);
+}
+
+// What Qt is told of an event decides whether it goes on to the parent.
+void MessagesTest::notifyAnswersAsTheReceiverDid_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("throws");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("handled") << int(QEvent::User) << false << true;
+    QTest::newRow("handled by no one") << int(QEvent::Enter) << false << false;
+    QTest::newRow("handler failed") << int(QEvent::User) << true << false;
+}
+
+void MessagesTest::notifyAnswersAsTheReceiverDid()
+{
+    QFETCH(int, type);
+    QFETCH(bool, throws);
+    QFETCH(bool, handled);
+    Thrower thrower;
+    thrower.doThrow = [throws] {
+        if (throws)
+            throw std::runtime_error("Erreur JPEG #53");
+    };
+    MessageBoxCatcher catcher;
+    QEvent event{QEvent::Type(type)};
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), handled);
+    QCOMPARE(catcher.seen().size(), throws ? 1 : 0);
+}
+
+// Each handler runs once; of two errors within one event, the second follows
+// from the first, and only the first is shown.
+void MessagesTest::firstOfTwoCarriedErrorsIsShown()
+{
+    int runs = 0;
+    Thrower thrower;
+    thrower.doThrow = [&] {
+        QuillmarkApplication::carryErrors([&] {
+            ++runs;
+            throw std::runtime_error("Erreur JPEG #53");
+        });
+        QuillmarkApplication::carryErrors([&] {
+            ++runs;
+            throw quillmark::ListIndexError(7);
+        });
+    };
+    MessageBoxCatcher catcher;
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
+    QCOMPARE(runs, 2);
+    QCOMPARE(catcher.seen().size(), 1);
+    QCOMPARE(catcher.seen().first().text, QString("Erreur JPEG #53."));
+}
+
+// A signal emitted by the program itself, outside any event: the window's
+// handler must not throw through the emit, which is Qt's frames; its error
+// is raised with the next event.
+void MessagesTest::handlerEmittedOutsideAnEventKeepsItsError()
+{
+    TForm1 form;
+    MessageBoxCatcher catcher;
+    bool escaped = false;
+    try {
+        // The click handler on an empty list: its caret is -1.
+        emit form.ListBox1->userSelectionChanged();
+    } catch (...) {
+        escaped = true;
+    }
+    QVERIFY(!escaped);
+    Thrower next;
+    next.doThrow = [] {};
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&next, &event);
+    QCOMPARE(catcher.seen().size(), 1);
+    QCOMPARE(catcher.seen().first().text, QString("Indice de liste hors limites (-1)"));
 }
 
 void MessagesTest::backspaceInEmptyListShowsIndexError()
