@@ -1,5 +1,5 @@
 // The window and its boxes in the fonts that desktops have. Each row runs
-// in a process of its own, whose fontconfig offers only that row's face, so
+// in a process of its own, whose fontconfig offers only that row's faces, so
 // that the row sees the face as the program on such a desktop does, and not
 // the fonts of the machine that runs the test. The faces come unpacked from
 // Debian's packages into the build folder (tools/unpack_debs.sh).
@@ -35,8 +35,8 @@ namespace {
 const char rowVariable[] = "QUILLMARK_FONT_ROW";
 
 // Hinting as Debian sets it for every program (10-hinting-slight.conf): it
-// changes the widths by a pixel or two.
-QString fontconfigOffering(const QString& fontFolder, const QString& cacheFolder)
+// changes the widths by a pixel or two. `rules` are the row's own.
+QString fontconfigOffering(const QString& fontFolder, const QString& cacheFolder, const QString& rules)
 {
     return QStringLiteral(R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
@@ -46,9 +46,10 @@ QString fontconfigOffering(const QString& fontFolder, const QString& cacheFolder
   <match target="pattern">
     <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
   </match>
+  %3
 </fontconfig>
 )")
-        .arg(fontFolder.toHtmlEscaped(), cacheFolder.toHtmlEscaped());
+        .arg(fontFolder.toHtmlEscaped(), cacheFolder.toHtmlEscaped(), rules);
 }
 
 bool inRowProcess()
@@ -71,19 +72,22 @@ std::vector<std::string> commandRunningThisTest(const QString& argument)
 }
 
 // Runs the current row again in a child process whose fontconfig offers the
-// one face file, and fails the row where the child fails.
-void runRowOffering(const QString& faceFile)
+// face files alone, under the row's rules, and fails the row where the child
+// fails.
+void runRowOffering(const QStringList& faceFiles, const QString& rules)
 {
-    const QString face = QStringLiteral(QUILLMARK_TEST_FONTS "/") + faceFile;
-    QVERIFY2(QFile::exists(face), qPrintable(face + " is missing: ctest unpacks it in its test_fonts step"));
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString fonts = scratch.filePath(QStringLiteral("fonts"));
     QVERIFY(QDir().mkpath(fonts));
-    QVERIFY(QFile::link(face, fonts + QLatin1Char('/') + QFileInfo(face).fileName()));
+    for (const QString& faceFile : faceFiles) {
+        const QString face = QStringLiteral(QUILLMARK_TEST_FONTS "/") + faceFile;
+        QVERIFY2(QFile::exists(face), qPrintable(face + " is missing: ctest unpacks it in its test_fonts step"));
+        QVERIFY(QFile::link(face, fonts + QLatin1Char('/') + QFileInfo(face).fileName()));
+    }
     QFile config(scratch.filePath(QStringLiteral("fonts.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(fontconfigOffering(fonts, scratch.filePath(QStringLiteral("cache"))).toUtf8());
+    config.write(fontconfigOffering(fonts, scratch.filePath(QStringLiteral("cache")), rules).toUtf8());
     config.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -102,25 +106,57 @@ void runRowOffering(const QString& faceFile)
     QCOMPARE(child.exitCode(), 0);
 }
 
-// The rows' fonts: the face file that the row's fontconfig offers, the face
-// that the window should be in, and a stretch that is given to the window
-// directly in its font (100 for none: the window takes its own).
+// A face under another family's name, given to it as fontconfig reads the
+// file.
+QString renamed(const QString& family, const QString& asFamily)
+{
+    return QStringLiteral(R"(<match target="scan">
+    <test name="family"><string>%1</string></test>
+    <edit name="family" mode="assign"><string>%2</string></edit>
+  </match>)")
+        .arg(family, asFamily);
+}
+
+QString sansSerifIs(const QString& family)
+{
+    return QStringLiteral("<alias><family>sans-serif</family><prefer><family>%1</family></prefer></alias>")
+        .arg(family);
+}
+
+// The rows' fonts: the face files that the row's fontconfig offers and its
+// rules for them, the face that the window should be in, and a stretch that
+// is given to the window directly in its font (100 for none: the window
+// takes its own).
 void addFontRows()
 {
     QTest::addColumn<QString>("faceFile");
+    QTest::addColumn<QStringList>("moreFaceFiles");
+    QTest::addColumn<QString>("rules");
     QTest::addColumn<QString>("face");
     QTest::addColumn<int>("givenStretch");
     QTest::addColumn<bool>("fitsStoredLayout");
-    QTest::newRow("DejaVu Sans") << "truetype/dejavu/DejaVuSans.ttf" << "DejaVu Sans" << 100 << false;
-    QTest::newRow("DejaVu Sans Condensed")
-        << "truetype/dejavu/DejaVuSansCondensed.ttf" << "DejaVu Sans Condensed" << 100 << true;
-    QTest::newRow("Liberation Sans")
-        << "truetype/liberation2/LiberationSans-Regular.ttf" << "Liberation Sans" << 100 << false;
-    QTest::newRow("Noto Sans") << "truetype/noto/NotoSans-Regular.ttf" << "Noto Sans" << 100 << false;
-    QTest::newRow("Cantarell") << "opentype/cantarell/Cantarell-Regular.otf" << "Cantarell" << 100 << true;
+    const QStringList alone;
+    const QString noRules;
+    QTest::newRow("DejaVu Sans")
+        << "truetype/dejavu/DejaVuSans.ttf" << alone << noRules << "DejaVu Sans" << 100 << false;
+    QTest::newRow("DejaVu Sans Condensed") << "truetype/dejavu/DejaVuSansCondensed.ttf" << alone << noRules
+                                           << "DejaVu Sans Condensed" << 100 << true;
+    QTest::newRow("Liberation Sans") << "truetype/liberation2/LiberationSans-Regular.ttf" << alone << noRules
+                                     << "Liberation Sans" << 100 << false;
+    QTest::newRow("Noto Sans")
+        << "truetype/noto/NotoSans-Regular.ttf" << alone << noRules << "Noto Sans" << 100 << false;
+    QTest::newRow("Cantarell")
+        << "opentype/cantarell/Cantarell-Regular.otf" << alone << noRules << "Cantarell" << 100 << true;
     // Every caption twice as wide as in DejaVu Sans, at the same height.
     QTest::newRow("captions twice too wide, given directly")
-        << "truetype/dejavu/DejaVuSans.ttf" << "DejaVu Sans" << 200 << false;
+        << "truetype/dejavu/DejaVuSans.ttf" << alone << noRules << "DejaVu Sans" << 200 << false;
+    // The preferred face installed, but as wide as DejaVu Sans: its captions
+    // do not fit, and the window takes the desktop's sans-serif instead.
+    QTest::newRow("preferred face too wide")
+        << "truetype/dejavu/DejaVuSans.ttf"
+        << QStringList{"truetype/liberation2/LiberationSans-Regular.ttf"}
+        << renamed("DejaVu Sans", "DejaVu Sans Condensed") + sansSerifIs("Liberation Sans")
+        << "Liberation Sans" << 100 << false;
 }
 
 std::unique_ptr<TForm1> windowFor(int givenStretch)
@@ -193,11 +229,13 @@ private slots:
 void WindowFontsTest::layoutInFont()
 {
     QFETCH(QString, faceFile);
+    QFETCH(QStringList, moreFaceFiles);
+    QFETCH(QString, rules);
     QFETCH(QString, face);
     QFETCH(int, givenStretch);
     QFETCH(bool, fitsStoredLayout);
     if (!inRowProcess()) {
-        runRowOffering(faceFile);
+        runRowOffering(QStringList{faceFile} + moreFaceFiles, rules);
         return;
     }
     const std::unique_ptr<TForm1> form = windowFor(givenStretch);
@@ -264,9 +302,11 @@ void WindowFontsTest::layoutInFont()
 void WindowFontsTest::boxesWideEnoughForTheirTitle()
 {
     QFETCH(QString, faceFile);
+    QFETCH(QStringList, moreFaceFiles);
+    QFETCH(QString, rules);
     QFETCH(int, givenStretch);
     if (!inRowProcess()) {
-        runRowOffering(faceFile);
+        runRowOffering(QStringList{faceFile} + moreFaceFiles, rules);
         return;
     }
     const std::unique_ptr<TForm1> form = windowFor(givenStretch);
