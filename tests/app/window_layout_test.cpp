@@ -75,6 +75,9 @@ private slots:
     void labelShowsAmpersandAsUnderline();
     void labelShowsItsWholeTextAfterAChange_data();
     void labelShowsItsWholeTextAfterAChange();
+    void labelHoldsAllItsInk_data();
+    void labelHoldsAllItsInk();
+    void labelExpandsTabs();
     void imageShowsPictureAtNaturalSizeFromTopLeft();
     void stateAtStart();
     void initialFocusOnListBox();
@@ -352,6 +355,75 @@ void WindowLayoutTest::labelShowsItsWholeTextAfterAChange()
         label.setText(after);
     QVERIFY(isSizedToText(label.size(), QFontMetrics(label.font()), after));
     QTRY_COMPARE(onScreen(label, expected.size()), onScreen(expected, expected.size()));
+}
+
+// Texts that no caption has, but a folder's name may: the label is as large
+// as what it draws, so nothing beside it covers a pixel of the text.
+void WindowLayoutTest::labelHoldsAllItsInk_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("plain") << "/photos/" << false;
+    // A tab is drawn to the next stop, one every eight widths of an x,
+    // where QFontMetrics measures it to one every 80 pixels.
+    QTest::newRow("tab") << "/photos/a\tb/" << false;
+    QTest::newRow("tab after a long text") << "/photos/a trip to the sea\tb/" << false;
+    QTest::newRow("slanted last glyph") << "/photos/elf" << true;
+    QTest::newRow("several lines") << "/photos/\nthe second line, longer/" << false;
+    QTest::newRow("several lines, the first longer") << "/the first line, longer/\nb/" << false;
+    QTest::newRow("tab on the second line") << "/a/\nb\tc/" << false;
+}
+
+void WindowLayoutTest::labelHoldsAllItsInk()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, italic);
+    QFont font = fontOfPixelSize(11);
+    font.setItalic(italic);
+    AccessLabel label;
+    label.setFont(font);
+    label.setText(text);
+    const QSize fitted = label.size();
+    QCOMPARE(fitted, label.sizeHint());
+    // Drawn in a room far larger than its own, with nothing behind it.
+    label.resize(fitted * 3 + QSize(40, 40));
+    QImage drawn(label.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    label.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) != 0)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY(!ink.isEmpty());
+    const QString sizes = QStringLiteral("ink %1,%2 %3x%4 in a label of %5x%6")
+                              .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                              .arg(fitted.width()).arg(fitted.height());
+    QVERIFY2(QRect(QPoint(0, 0), fitted).contains(ink), qPrintable(sizes));
+    // Nor wider than it by more than a pixel of the last glyph's margin: the
+    // room beyond belongs to the control beside it.
+    QVERIFY2(fitted.width() <= ink.right() + 1 + 1, qPrintable(sizes));
+}
+
+// Tabs line up what follows them, as in a caption of the first build.
+void WindowLayoutTest::labelExpandsTabs()
+{
+    const auto rightEdgeOfInk = [](const QString& text) {
+        AccessLabel label;
+        label.setFont(fontOfPixelSize(11));
+        label.setText(text);
+        QImage drawn(label.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        label.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) != 0)
+                    right = std::max(right, x);
+        return right;
+    };
+    QCOMPARE(rightEdgeOfInk("a\tx"), rightEdgeOfInk("abc\tx"));
+    QVERIFY(rightEdgeOfInk("a\tx") > rightEdgeOfInk("abc x"));
 }
 
 void WindowLayoutTest::imageShowsPictureAtNaturalSizeFromTopLeft()
