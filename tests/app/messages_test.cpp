@@ -48,6 +48,8 @@ private slots:
     void firstOfTwoCarriedErrorsIsShown();
     void handlerEmittedOutsideAnEventKeepsItsError();
     void backspaceInEmptyListShowsIndexError();
+    void shortBoxIsItsLeastWidth_data();
+    void shortBoxIsItsLeastWidth();
     void noticeHasNoIconAndOneOkButton_data();
     void noticeHasNoIconAndOneOkButton();
     void aboutOnTheMenuBarShowsCreditAtOnce();
@@ -253,6 +255,35 @@ void MessagesTest::backspaceInEmptyListShowsIndexError()
     QTest::keyClick(&view, Qt::Key_Backspace);
     QCOMPARE(clicks, 2);
     QCOMPARE(catcher.seen().size(), 2);
+}
+
+// A box whose text is short is as wide as its least width, its margins
+// within it, not one pixel more: where the buttons stand is the same in every
+// short box.
+void MessagesTest::shortBoxIsItsLeastWidth_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("notice") << 0;
+    QTest::newRow("warning") << 1;
+    QTest::newRow("error") << 2;
+}
+
+void MessagesTest::shortBoxIsItsLeastWidth()
+{
+    QFETCH(int, kind);
+    int width = 0;
+    MessageBoxCatcher catcher([&](QMessageBox& box) {
+        width = box.width();
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    if (kind == 0)
+        showNotice("Done.");
+    else if (kind == 1)
+        showWarning("Done.");
+    else
+        showErrorBox("Done");
+    QCOMPARE(catcher.seen().size(), 1);
+    QCOMPARE(width, leastBoxWidth());
 }
 
 void MessagesTest::noticeHasNoIconAndOneOkButton_data()
