@@ -2,6 +2,7 @@
 #include "app/bitmap_button.h"
 #include "app/file_list_model.h"
 #include "app/file_list_view.h"
+#include "app/layout_scale.h"
 #include "app/main.h"
 #include "app/picture_box.h"
 #include "app/speed_button.h"
@@ -78,6 +79,8 @@ private slots:
     void labelHoldsAllItsInk_data();
     void labelHoldsAllItsInk();
     void labelExpandsTabs();
+    void captionRoomEndsAtTheControlOnItsRow_data();
+    void captionRoomEndsAtTheControlOnItsRow();
     void imageShowsPictureAtNaturalSizeFromTopLeft();
     void stateAtStart();
     void initialFocusOnListBox();
@@ -424,6 +427,43 @@ void WindowLayoutTest::labelExpandsTabs()
     };
     QCOMPARE(rightEdgeOfInk("a\tx"), rightEdgeOfInk("abc\tx"));
     QVERIFY(rightEdgeOfInk("a\tx") > rightEdgeOfInk("abc x"));
+}
+
+// A caption 13 pixels high at (10, 20): rows 20 to 32. A control that shares
+// one pixel row with it, its last or its first, stands in its way.
+void WindowLayoutTest::captionRoomEndsAtTheControlOnItsRow_data()
+{
+    QTest::addColumn<QList<QRect>>("controls");
+    QTest::addColumn<int>("room");  // 0: the caption has no control beside it
+    QTest::newRow("beside") << QList<QRect>{{50, 20, 30, 13}} << 40;
+    QTest::newRow("nearest of two") << QList<QRect>{{60, 18, 30, 21}, {90, 20, 30, 13}} << 50;
+    QTest::newRow("nearest of two, made last") << QList<QRect>{{90, 20, 30, 13}, {60, 18, 30, 21}} << 50;
+    QTest::newRow("its bottom row the caption's top row") << QList<QRect>{{50, 8, 30, 13}} << 40;
+    QTest::newRow("its top row the caption's bottom row") << QList<QRect>{{50, 32, 30, 13}} << 40;
+    QTest::newRow("just above") << QList<QRect>{{50, 7, 30, 13}} << 0;
+    QTest::newRow("just below") << QList<QRect>{{50, 33, 30, 13}} << 0;
+    QTest::newRow("to its left") << QList<QRect>{{0, 20, 8, 13}} << 0;
+    QTest::newRow("from its own left edge") << QList<QRect>{{10, 20, 8, 13}} << 0;
+}
+
+void WindowLayoutTest::captionRoomEndsAtTheControlOnItsRow()
+{
+    QFETCH(QList<QRect>, controls);
+    QFETCH(int, room);
+    QWidget area;
+    auto* caption = new AccessLabel(&area);
+    caption->setText(QStringLiteral("Prefix :"));
+    caption->setGeometry(10, 20, 32, 13);
+    for (const QRect& place : controls)
+        (new QWidget(&area))->setGeometry(place);
+    const std::vector<CaptionRoom> rooms = captionRooms(area);
+    if (room == 0) {
+        QVERIFY(rooms.empty());
+    } else {
+        QCOMPARE(rooms.size(), size_t(1));
+        QCOMPARE(rooms.front().caption, QStringLiteral("Prefix :"));
+        QCOMPARE(rooms.front().room, room);
+    }
 }
 
 void WindowLayoutTest::imageShowsPictureAtNaturalSizeFromTopLeft()
