@@ -79,6 +79,8 @@ private slots:
     void labelHoldsAllItsInk_data();
     void labelHoldsAllItsInk();
     void labelExpandsTabs();
+    void labelShowingNothingIsASpaceWide_data();
+    void labelShowingNothingIsASpaceWide();
     void captionRoomEndsAtTheControlOnItsRow_data();
     void captionRoomEndsAtTheControlOnItsRow();
     void imageShowsPictureAtNaturalSizeFromTopLeft();
@@ -427,6 +429,25 @@ void WindowLayoutTest::labelExpandsTabs()
     };
     QCOMPARE(rightEdgeOfInk("a\tx"), rightEdgeOfInk("abc\tx"));
     QVERIFY(rightEdgeOfInk("a\tx") > rightEdgeOfInk("abc x"));
+}
+
+// As the first build's empty labels: a line high and a space wide, also
+// where the text is a lone ampersand, which marks nothing.
+void WindowLayoutTest::labelShowingNothingIsASpaceWide_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("lone ampersand") << "&";
+}
+
+void WindowLayoutTest::labelShowingNothingIsASpaceWide()
+{
+    QFETCH(QString, text);
+    AccessLabel label;
+    label.setFont(fontOfPixelSize(11));
+    label.setText(text);
+    const QFontMetrics metrics(label.font());
+    QCOMPARE(label.size(), QSize(metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height()));
 }
 
 // A caption 13 pixels high at (10, 20): rows 20 to 32. A control that shares
