@@ -46,6 +46,22 @@ bool isSizedToText(QSize size, const QFontMetrics& metrics, const QString& shown
     return size.height() == metrics.height() && size.width() >= advance && size.width() <= advance + 1;
 }
 
+// Where a label drawn in a room of the given size, with nothing behind it,
+// leaves ink.
+QRect inkOf(AccessLabel& label, QSize room)
+{
+    label.resize(room);
+    QImage drawn(room, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    label.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) != 0)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 struct ShownForm {
     std::unique_ptr<TForm1> form;
     explicit ShownForm(const QFont& font = TForm1::storedFont())
@@ -390,16 +406,8 @@ void WindowLayoutTest::labelHoldsAllItsInk()
     label.setText(text);
     const QSize fitted = label.size();
     QCOMPARE(fitted, label.sizeHint());
-    // Drawn in a room far larger than its own, with nothing behind it.
-    label.resize(fitted * 3 + QSize(40, 40));
-    QImage drawn(label.size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    label.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-    QRect ink;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            if (qAlpha(drawn.pixel(x, y)) != 0)
-                ink |= QRect(x, y, 1, 1);
+    // Drawn in a room far larger than its own.
+    const QRect ink = inkOf(label, fitted * 3 + QSize(40, 40));
     QVERIFY(!ink.isEmpty());
     const QString sizes = QStringLiteral("ink %1,%2 %3x%4 in a label of %5x%6")
                               .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
@@ -417,15 +425,7 @@ void WindowLayoutTest::labelExpandsTabs()
         AccessLabel label;
         label.setFont(fontOfPixelSize(11));
         label.setText(text);
-        QImage drawn(label.size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        label.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int right = -1;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                if (qAlpha(drawn.pixel(x, y)) != 0)
-                    right = std::max(right, x);
-        return right;
+        return inkOf(label, label.size()).right();
     };
     QCOMPARE(rightEdgeOfInk("a\tx"), rightEdgeOfInk("abc\tx"));
     QVERIFY(rightEdgeOfInk("a\tx") > rightEdgeOfInk("abc x"));
