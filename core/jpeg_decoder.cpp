@@ -270,12 +270,16 @@ std::uint64_t roundedUp(JDIMENSION value, int multiple)
     return (value + m - 1) / m * m;
 }
 
+}  // namespace
+
+namespace detail {
+
 // A picture of several scans is held whole, as coefficients, while it
 // decodes; past the memory limit libjpeg wants a backing store, which it
 // has none of. It sizes that buffer in a long, which a 32-bit machine's
 // overflows first, and then answers "out of memory" instead: the 64-bit
 // machines' answer is given here, counted in 64 bits.
-bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo)
+bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo, std::uint64_t limit)
 {
     if (!jpeg_has_multiple_scans(&cinfo))
         return false;
@@ -285,8 +289,12 @@ bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo)
         bytes += roundedUp(component.width_in_blocks, component.h_samp_factor) *
                  roundedUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
     }
-    return bytes > decoderMemoryLimit();
+    return bytes > limit;
 }
+
+}  // namespace detail
+
+namespace {
 
 // Reads every scanline and stretches into `bitmap` each one that some
 // target row takes. Returns noError or libjpeg's message code.
@@ -297,7 +305,7 @@ int decodeStreaming(Decompressor& d, const Stretch& stretch, PreviewBitmap& bitm
     jpeg_decompress_struct& cinfo = d.cinfo;
     configure(cinfo, stretch);
     if constexpr (sizeof(long) < sizeof(std::uint64_t))
-        if (wholePictureExceedsTheLimit(cinfo))
+        if (detail::wholePictureExceedsTheLimit(cinfo, decoderMemoryLimit()))
             ERREXIT(&cinfo, JERR_NO_BACKING_STORE);
     jpeg_start_decompress(&cinfo);
 

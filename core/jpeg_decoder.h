@@ -9,12 +9,20 @@
 #include <string>
 #include <vector>
 
+struct jpeg_decompress_struct;  // libjpeg's
+
 namespace quillmark {
 
 class FileReader;
 
 namespace detail {
 struct Decompressor;  // libjpeg's state, hidden from the includer
+
+// Whether the whole-picture buffers of a picture of several scans, as
+// libjpeg sizes them, need more than `limit` bytes; a picture of one scan
+// needs none. `cinfo` has read the header. The decoder asks this only
+// where a long has 32 bits, but the answer is the same on every machine.
+bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo, std::uint64_t limit);
 }
 
 // A fatal error of the JPEG decoder. code() is libjpeg's msg_code, as

@@ -18,7 +18,9 @@ namespace {
 
 // Where long double is the x87's extended format and a double expression
 // is a double, the hardware computes the fit; elsewhere the same
-// arithmetic is done in integers.
+// arithmetic is done in integers. On 32-bit x86 the doubles are the x87's
+// too, and a library that sets its precision to theirs would change the
+// fit there.
 constexpr bool longDoubleIsExtended = std::numeric_limits<long double>::digits == 64 && FLT_EVAL_METHOD == 0;
 
 // Extended-precision quotient, then stored: the stored double is what the

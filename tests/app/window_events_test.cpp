@@ -5,6 +5,7 @@
 #include "app/access_label.h"
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
+#include "app/local_path_resolver.h"
 #include "app/main.h"
 #include "app/message_boxes.h"
 #include "app/picture_box.h"
@@ -18,6 +19,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include <unistd.h>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,6 +186,37 @@ private:
     std::string name_;
 };
 
+// The desktop's side of a drop fails outright, as when the session bus is
+// gone mid-call.
+class FailingResolver : public LocalPathResolver {
+public:
+    std::vector<Answer> makeLocal(const std::vector<std::string>&) override
+    {
+        throw std::runtime_error("The session bus is gone");
+    }
+};
+
+// Delivers every queued call to the object it watches itself, from inside
+// the event's delivery as Qt does, and keeps the message of an error that
+// comes out of the object's event handling.
+class QueuedCallWatch : public QObject {
+public:
+    QString escaped;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        try {
+            watched->event(event);
+        } catch (const std::exception& error) {
+            escaped = QString::fromUtf8(error.what());
+        }
+        return true;
+    }
+};
+
 // Renames reach the folder, but its sync fails as on a card pulled too soon.
 class UnsyncedFileSystem : public quillmark::PosixFileSystem {
 public:
@@ -205,6 +239,9 @@ private slots:
     void dropOverAnyControlIsTheLists_data();
     void dropOverAnyControlIsTheLists();
     void dropOfNothingUsableLeavesTheListAsItWas();
+    void dropWhoseHandlingFailsIsReportedAndTheWindowGoesOn();
+    void dropWhoseHandlingFailsLeavesQtsFramesBeforeTheError();
+    void dropReportLeavesQtsFramesBeforeItsBox();
     void secondDropAppendsAndMovesTheFolder();
     void clickEnablesRemoveShowsIndexAndPreview();
     void clickOnAnUnselectedCaretKeepsRemoveAsItWas();
@@ -316,6 +353,61 @@ void WindowEventsTest::dropOfNothingUsableLeavesTheListAsItWas()
     QCOMPARE(w.info(), QStringLiteral("/p/"));
     QCOMPARE(w.total(), QStringLiteral("1"));
     QCOMPARE(w.desktop.asked, std::vector<std::string>{"smb://nas/share/b.jpg"});
+}
+
+// Where Qt has no unwind tables (armhf), an error that left the drop's
+// handler through Qt's frames would end the program here.
+void WindowEventsTest::dropWhoseHandlingFailsIsReportedAndTheWindowGoesOn()
+{
+    FailingResolver failing;
+    Window w;
+    QVERIFY(w.drop("file:///p/a.jpg\r\n"));
+    w.form->setLocalPathResolver(failing);
+    QCOMPARE(w.drop("sftp://nas/b.jpg\r\n"), Qt::CopyAction);
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text, QStringLiteral("The session bus is gone."));
+    QCOMPARE(w.boxes.seen().first().icon, QMessageBox::Critical);
+    QCOMPARE(w.entries(), Entries{"a.jpg"});
+
+    QVERIFY(w.drop("file:///p/c.jpg\r\n"));
+    QCOMPARE(w.entries(), (Entries{"a.jpg", "c.jpg"}));
+    QCOMPARE(w.total(), QStringLiteral("2"));
+    QTest::qWait(20);
+    QCOMPARE(w.boxes.seen().size(), 1);
+}
+
+// The drop handed to the window as Qt's own frames hand it: the error must
+// not come out through them, but with the next event that is delivered.
+void WindowEventsTest::dropWhoseHandlingFailsLeavesQtsFramesBeforeTheError()
+{
+    FailingResolver failing;
+    Window w;
+    w.form->setLocalPathResolver(failing);
+    const RawUriList data("sftp://nas/b.jpg\r\n");
+    QDropEvent dropped(w.form->Image1->geometry().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                       Qt::NoModifier);
+    try {
+        static_cast<QObject*>(w.form.get())->event(&dropped);
+    } catch (const std::exception& error) {
+        QFAIL(qPrintable(QStringLiteral("the error came out of the event: ") + error.what()));
+    }
+    QVERIFY(w.boxes.seen().isEmpty());
+    QTRY_COMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text, QStringLiteral("The session bus is gone."));
+}
+
+// The report is a queued call, which Qt's frames run.
+void WindowEventsTest::dropReportLeavesQtsFramesBeforeItsBox()
+{
+    Window w;
+    QueuedCallWatch watch;
+    w.form->installEventFilter(&watch);
+    QVERIFY(w.drop("file://nas/a.jpg\r\n"));
+    QTRY_VERIFY(!w.boxes.seen().isEmpty() || !watch.escaped.isEmpty());
+    QCOMPARE(watch.escaped, QString());
+    QCOMPARE(w.boxes.seen().size(), 1);
+    QCOMPARE(w.boxes.seen().first().text,
+             QStringLiteral("Nothing in the drop could be listed:\nfile://nas/a.jpg: a remote host in a file:// URL."));
 }
 
 void WindowEventsTest::dropAnswersCopyOrTheProposedAction_data()

@@ -764,6 +764,109 @@ INSTANTIATE_TEST_SUITE_P(Claims, LyingHeader, testing::Values(
     LyingCase{"twoPassQuantiser65500By6000", 65500, 6000, false, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The whole-picture buffers of a picture of several scans, counted
+// as a 64-bit machine's libjpeg counts them
+
+struct Sampling {
+    int h, v;
+};
+
+// A frame header and the start of the first scan, with no tables and no
+// data: all that libjpeg reads before it sizes its buffers. The first
+// `inFirstScan` components are in that scan.
+std::string headersOnly(bool progressive, int width, int height, const std::vector<Sampling>& components,
+                        int inFirstScan)
+{
+    std::string b = "\xFF\xD8\xFF";
+    const auto put16 = [&](int value) {
+        b += static_cast<char>(value >> 8);
+        b += static_cast<char>(value & 0xFF);
+    };
+    b += progressive ? '\xC2' : '\xC0';
+    put16(8 + 3 * static_cast<int>(components.size()));
+    b += '\x08';
+    put16(height);
+    put16(width);
+    b += static_cast<char>(components.size());
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        b += static_cast<char>(i + 1);
+        b += static_cast<char>(components[i].h << 4 | components[i].v);
+        b += '\0';  // quantisation table
+    }
+    b += "\xFF\xDA";
+    put16(6 + 2 * inFirstScan);
+    b += static_cast<char>(inFirstScan);
+    for (int i = 0; i < inFirstScan; ++i) {
+        b += static_cast<char>(i + 1);
+        b += '\0';  // Huffman tables
+    }
+    b += '\0';                                       // first coefficient
+    b += progressive ? '\0' : static_cast<char>(63);  // last coefficient
+    b += '\0';                                       // successive approximation
+    return b;
+}
+
+// libjpeg with a header read, as the decoder has it before it decodes.
+struct HeaderRead {
+    std::string bytes;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+
+    explicit HeaderRead(std::string headers) : bytes(std::move(headers))
+    {
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        jpeg_read_header(&cinfo, TRUE);
+    }
+    HeaderRead(const HeaderRead&) = delete;
+    HeaderRead& operator=(const HeaderRead&) = delete;
+    ~HeaderRead() { jpeg_destroy_decompress(&cinfo); }
+
+    bool exceeds(std::uint64_t limit) { return quillmark::detail::wholePictureExceedsTheLimit(cinfo, limit); }
+};
+
+struct BufferCase {
+    const char* name;
+    bool progressive;
+    int width, height;
+    std::vector<Sampling> components;
+    int inFirstScan;
+    std::uint64_t bytes;  // 128 per block of 8 x 8 coefficients
+};
+
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
+
+class WholePictureBuffers : public testing::TestWithParam<BufferCase> {};
+
+TEST_P(WholePictureBuffers, ExceedALimitOneByteBelowTheirSizeOnly)
+{
+    const auto& c = GetParam();
+    HeaderRead header(headersOnly(c.progressive, c.width, c.height, c.components, c.inFirstScan));
+    EXPECT_TRUE(header.exceeds(c.bytes - 1));
+    EXPECT_FALSE(header.exceeds(c.bytes));
+}
+
+// Each component's blocks are rounded up to whole units of its own
+// sampling factors: a picture 24 x 40 with luma sampled 2 x 1 has luma
+// blocks 3 x 5, held as 4 x 5, and chroma blocks 2 x 5.
+INSTANTIATE_TEST_SUITE_P(Pictures, WholePictureBuffers, testing::Values(
+    BufferCase{"oneBlock", true, 8, 8, {{1, 1}}, 1, 128},
+    BufferCase{"lumaSampledTwoByOne", true, 24, 40, {{2, 1}, {1, 1}, {1, 1}}, 3, (20 + 10 + 10) * 128},
+    BufferCase{"lumaSampledTwoByTwo", true, 24, 40, {{2, 2}, {1, 1}, {1, 1}}, 3, (24 + 6 + 6) * 128},
+    BufferCase{"sequentialScanByScan", false, 16, 16, {{1, 1}, {1, 1}, {1, 1}}, 1, (4 + 4 + 4) * 128},
+    // 8188 x 8188 blocks three times: about 24 GiB, past what 32 bits count.
+    BufferCase{"largestPicture", true, 65500, 65500, {{1, 1}, {1, 1}, {1, 1}}, 3,
+               std::uint64_t{3} * 8188 * 8188 * 128}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A picture of one scan is decoded row by row, whatever its size.
+TEST(WholePictureBuffers, AreNoneForAPictureOfOneScan)
+{
+    HeaderRead header(headersOnly(false, 65500, 65500, {{2, 2}, {1, 1}, {1, 1}}, 3));
+    EXPECT_FALSE(header.exceeds(0));
+}
+
 // 200 megapixels, progressive: about 600 MB of coefficients, the most a
 // camera photo needs today. It must still decode under the limit.
 TEST(MemoryLimit, LetsA200MegapixelProgressivePhotoDecode)

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#if defined(__i386__)
+#include <fpu_control.h>
+#endif
 
 namespace quillmark {
 void PrintTo(const Size& size, std::ostream* os) { *os << size.width << "x" << size.height; }
@@ -90,6 +95,42 @@ TEST(Fit, LeavesTheFloatingPointEnvironmentAlone)
 #endif
 #if defined(__x86_64__)
     EXPECT_EQ(after.__mxcsr & 0xFF80u, before.__mxcsr & 0xFF80u);  // masks and rounding
+#endif
+}
+
+#if defined(__i386__) && FLT_EVAL_METHOD == 2
+// Sets the x87 to round every result to a double's 53 bits, as a library
+// does there to make its doubles IEEE's, for as long as it lives.
+class DoublePrecisionX87 {
+public:
+    DoublePrecisionX87()
+    {
+        _FPU_GETCW(saved_);
+        const fpu_control_t doublePrecision = (saved_ & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+        _FPU_SETCW(doublePrecision);
+    }
+    DoublePrecisionX87(const DoublePrecisionX87&) = delete;
+    DoublePrecisionX87& operator=(const DoublePrecisionX87&) = delete;
+    ~DoublePrecisionX87() { _FPU_SETCW(saved_); }
+
+private:
+    fpu_control_t saved_;
+};
+#endif
+
+// On 32-bit x86 every double is computed on the x87, whose precision
+// another library may have set to a double's; the fit keeps its extended
+// rounding all the same. 4:3 pictures tell the two apart.
+TEST(Fit, KeepsItsExtendedRoundingWhateverTheX87sPrecision)
+{
+#if defined(__i386__) && FLT_EVAL_METHOD == 2
+    const DoublePrecisionX87 doublePrecision;
+    EXPECT_EQ(fitSize(4000, 3000), (Size{490, 367}));
+    EXPECT_EQ(fitSize(1000, 750), (Size{490, 367}));
+    EXPECT_EQ(fitSize(300, 225), (Size{490, 367}));
+    EXPECT_EQ(fitSize(800, 600), (Size{490, 368}));
+#else
+    GTEST_SKIP() << "doubles are not computed on the x87 here";
 #endif
 }
 
