@@ -28,6 +28,8 @@ ArgumentIntake::ArgumentIntake(LocalPathResolver& resolver, std::string localHos
 
 std::string ArgumentIntake::shown(const std::string& operand)
 {
+    if (operand.empty())
+        return "''";
     return quillmark::oneLine(quillmark::isUrlOperand(operand) ? quillmark::withoutPassword(operand) : operand);
 }
 
