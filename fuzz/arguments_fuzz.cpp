@@ -61,6 +61,14 @@ std::string lookUp(const std::string& path)
     return path.find("gone") == std::string::npos ? std::string() : std::string("No such file or directory");
 }
 
+std::vector<std::string> lookUpAll(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> why;
+    for (const auto& path : paths)
+        why.push_back(lookUp(path));
+    return why;
+}
+
 std::vector<std::string> argvOf(std::string_view bytes)
 {
     std::vector<std::string> argv{"quillmark"};
@@ -93,7 +101,7 @@ void checkArguments(std::string_view bytes)
     REQUIRE(line.error.find('\n') == std::string::npos && line.error.size() <= 4 * bytes.size() + 64);
 
     RecordingResolver desktop;
-    const ArgumentIntake intake(desktop, host, workingDir, lookUp);
+    const ArgumentIntake intake(desktop, host, workingDir, lookUpAll);
     const ArgumentIntake::Batch batch = intake.batchOf(line.operands);
     REQUIRE(batch.uriList.size() <= 3 * bytes.size() + 32 * line.operands.size());
     REQUIRE(quillmark::readUriList(batch.uriList, host).size() == batch.operandOf.size());

@@ -263,6 +263,21 @@ void ArgumentsTest::listsTheArgumentsAsADropWould_data()
         << QStringLiteral("2 of 3 arguments could not be listed:\nIMG_9.JPG: No such file or directory\n"
                           "a\\nb.jpg: No such file or directory.")
         << false;
+    // Enough of one folder for the intake to read the folder once.
+    Strings many, manyListed, manyArguments;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+        if (i != 7)
+            many.push_back(name);
+        if (i != 7 && i != 13)
+            manyListed.push_back(name);
+        manyArguments.push_back(i == 13 ? "$F/" + name + "/" : name);
+    }
+    QTest::newRow("twenty of one folder, one missing, one not a folder")
+        << many << QByteArray() << manyArguments << manyListed << QByteArray("$F/")
+        << QStringLiteral("2 of 20 arguments could not be listed:\nIMG_7.JPG: No such file or directory\n"
+                          "$F/IMG_13.JPG/: Not a directory.")
+        << false;
     QTest::newRow("a folder") << photos << QByteArray() << Strings{"IMG_1.JPG", "trip/"}
                               << Strings{"IMG_1.JPG", "trip"} << QByteArray("$F/") << QString() << false;
     QTest::newRow("remote URLs through the kio-fuse stand-in")
@@ -322,6 +337,7 @@ void ArgumentsTest::listsTheArgumentsAsADropWould()
     QCOMPARE(shown.curDir, bytes(expectedDir));
     QCOMPARE(shown.infoLbl, bytesForDisplay(expectedDir));
     QCOMPARE(shown.totLbl, entries.empty() ? QString() : QString::number(entries.size()));
+    box.replace(QStringLiteral("$F"), QString::fromStdString(folder));
     QCOMPARE(shown.boxes, box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(shown.rightToLeft, rightToLeft);
 }
