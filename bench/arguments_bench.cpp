@@ -7,9 +7,9 @@
 // include the layout and paint work that Qt does once the event loop turns.
 // The files are real, empty, in one folder below $TMPDIR.
 //
-// As real arguments the 10,000 paths are about 0.6 MB of argv, well below
-// Linux's limit for execve (a quarter of the stack limit, 2 MB by default;
-// no single argument may pass 128 kB).
+// As real arguments the 10,000 paths are about half a megabyte of argv, well
+// below Linux's limit for execve (a quarter of the stack limit, 2 MB by
+// default; no single argument may pass 128 kB).
 
 #include "app/file_list_view.h"
 #include "app/main.h"
