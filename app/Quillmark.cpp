@@ -1,25 +1,7 @@
-#include "app/main.h"
-#include "app/message_boxes.h"
-#include "app/quillmark_application.h"
+#include "app/run_quillmark.h"
 
-#include <exception>
-#include <iostream>
-
+// argv goes on as the system gave it: Qt reads only what runQuillmark hands it.
 int main(int argc, char** argv)
 {
-    try {
-        QuillmarkApplication application(argc, argv);
-        TForm1 form;
-        Form1 = &form;
-        form.show();
-        const int status = application.exec();
-        Form1 = nullptr;
-        return status;
-    } catch (const std::exception& error) {
-        // No event loop yet to show an error box in.
-        std::cerr << withFullStop(error.what()) << '\n';
-    } catch (...) {
-        std::cerr << QuillmarkApplication::unknownErrorMessage() << ".\n";
-    }
-    return 1;
+    return runQuillmark(argc, argv);
 }

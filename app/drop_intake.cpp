@@ -57,13 +57,18 @@ DropIntake::Outcome DropIntake::take(std::string_view uriList) const
     Outcome outcome;
     outcome.total = static_cast<int>(items.size());
     std::size_t next = 0;
-    for (const auto& item : items) {
+    for (std::size_t place = 0; place < items.size(); ++place) {
+        const auto& item = items[place];
         const auto leaveOut = [&](std::string why) {
-            outcome.leftOut.push_back({quillmark::withoutPassword(item.url), std::move(why)});
+            outcome.leftOut.push_back({quillmark::withoutPassword(item.url), std::move(why), place});
+        };
+        const auto take = [&](const std::string& path) {
+            outcome.paths.push_back(path);
+            outcome.pathItems.push_back(place);
         };
         switch (item.kind) {
         case Kind::localPath:
-            outcome.paths.push_back(item.path);
+            take(item.path);
             break;
         case Kind::fileOfOtherHost:
             leaveOut(std::string(remoteHostInFileUrl));
@@ -78,7 +83,7 @@ DropIntake::Outcome DropIntake::take(std::string_view uriList) const
             // Only an absolute path names the same file whatever folder the
             // program runs in.
             if (answer.path.starts_with('/') && answer.path.find('\0') == std::string::npos)
-                outcome.paths.push_back(answer.path);
+                take(answer.path);
             else
                 leaveOut(notMadeLocalBecause(answer.failure.empty() ? "no local path" : answer.failure));
             break;
@@ -88,13 +93,13 @@ DropIntake::Outcome DropIntake::take(std::string_view uriList) const
     return outcome;
 }
 
-std::string DropIntake::Outcome::report(int maxLines) const
+std::string DropIntake::Outcome::report(int maxLines, Wording wording) const
 {
     if (leftOut.empty())
         return {};
-    std::string text = paths.empty() ? std::string("Nothing in the drop could be listed:\n")
-                                     : std::to_string(leftOut.size()) + " of " + std::to_string(total) +
-                                           " dropped items could not be listed:\n";
+    std::string text = paths.empty() ? std::string(wording.nothing) + "\n"
+                                     : std::to_string(leftOut.size()) + " of " + std::to_string(total) + " " +
+                                           std::string(wording.items) + " could not be listed:\n";
     int shown = 0;
     for (const auto& item : leftOut) {
         if (shown == maxLines)

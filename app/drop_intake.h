@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +15,26 @@ public:
     struct LeftOut {
         std::string url;  // as dropped, less any password
         std::string why;
+        std::size_t item = 0;  // its place among the URLs of the drop
     };
+
+    // The first line of the report: when nothing could be listed, and the
+    // plural noun of "N of M ... could not be listed:".
+    struct Wording {
+        std::string_view nothing;
+        std::string_view items;
+    };
+    static constexpr Wording dropWording{"Nothing in the drop could be listed:", "dropped items"};
 
     struct Outcome {
         std::vector<std::string> paths;
-        std::vector<LeftOut> leftOut;
-        int total = 0;  // the URLs of the drop
+        std::vector<std::size_t> pathItems;  // for each path, its URL's place in the drop
+        std::vector<LeftOut> leftOut;        // in the drop's order
+        int total = 0;                       // the URLs of the drop
 
         // For the error box; empty when everything was taken. Left-out
         // lines after `maxLines` are counted, not listed.
-        std::string report(int maxLines = 20) const;
+        std::string report(int maxLines = 20, Wording wording = dropWording) const;
     };
 
     static constexpr std::string_view notALocalFile = "not a local file";

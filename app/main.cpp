@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include "app/access_label.h"
+#include "app/argument_intake.h"
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
 #include "app/input_blocker.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -309,13 +311,27 @@ void TForm1::takeDrop(const QMimeData& drop)
 {
     const DropIntake intake(*resolver_, quillmark::thisHostName());
     const DropIntake::Outcome outcome = intake.take(uriListOf(drop));
-    FilesDropped(outcome.paths);
-    if (outcome.leftOut.empty())
+    listTaken(outcome.paths, outcome.report());
+}
+
+// The same intake as a drop's, with the arguments' own report.
+void TForm1::takeArguments(const std::vector<std::string>& operands, const std::string& workingDir)
+{
+    const ArgumentIntake intake(*resolver_, quillmark::thisHostName(), workingDir);
+    const DropIntake::Outcome outcome = intake.take(operands);
+    listTaken(outcome.paths, outcome.report(20, ArgumentIntake::wording));
+}
+
+void TForm1::listTaken(const std::vector<std::string>& paths, std::string report)
+{
+    FilesDropped(paths);
+    if (report.empty())
         return;
-    // The source waits for the drop to end, so the error box comes after.
+    // The source waits for the drop to end, and the arguments' window is not
+    // shown yet, so the error box comes after.
     QMetaObject::invokeMethod(
         this,
-        [report = outcome.report()] {
+        [report = std::move(report)] {
             QuillmarkApplication::carryErrors([&report] { throw std::runtime_error(report); });
         },
         Qt::QueuedConnection);

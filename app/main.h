@@ -87,6 +87,12 @@ public:
     // What makes dropped URLs of network folders local; tests put a fake.
     void setLocalPathResolver(LocalPathResolver& resolver) { resolver_ = &resolver; }
 
+    // Lists the command line's files and URLs (bytes, in order) as a drop of
+    // them would list them; relative paths are taken in `workingDir` (empty:
+    // unknown). What cannot be listed is told in an error box once the
+    // event loop runs, after the window shows.
+    void takeArguments(const std::vector<std::string>& operands, const std::string& workingDir);
+
 private slots:
     void FormCreate();
     void ListBox1Click();
@@ -113,6 +119,7 @@ private:
     void scaleLayout();
     void connectHandlers();
     void takeDrop(const QMimeData& drop);
+    void listTaken(const std::vector<std::string>& paths, std::string report);
     std::function<void()> calledByQt(void (TForm1::*handler)());
     void installKeyRules();
     bool pressesDefaultButton(QObject* watched, const QKeyEvent& key) const;
