@@ -39,11 +39,12 @@ private_desktop() {
 }
 
 # A session of no known desktop: xdg-mime then reads the XDG folders as
-# every other program does, and asks no desktop's own tool.
+# every other program does, and asks no desktop's own tool. Both programs
+# are on PATH, as installed: GLib passes over an entry whose program is not.
 in_private_desktop() {
     dir=$1
     shift
-    env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 HOME="$dir/home" \
+    env -i PATH="$prefix/bin:$viewer_root/usr/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 HOME="$dir/home" \
         XDG_DATA_DIRS="$dir/data" XDG_DATA_HOME="$dir/data-home" \
         XDG_CONFIG_HOME="$dir/config" XDG_CONFIG_DIRS="$dir/config-dirs" \
         GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix "$@"
