@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -304,7 +305,8 @@ void LauncherTest::dolphinServiceMenuEntry()
 }
 
 // Once Dolphin shows every file selected, the Menu key opens the menu of
-// the selection, and the entry is clicked where it is drawn.
+// the selection, and Down goes from entry to entry until the entry has the
+// focus, as a screen reader tells it; Return chooses it.
 void LauncherTest::openDolphinContextMenu(const QStringList& selected)
 {
     const QString dolphin = QStringLiteral("dolphin");
@@ -315,34 +317,36 @@ void LauncherTest::openDolphinContextMenu(const QStringList& selected)
         [&] {
             shownSelected.clear();
             forEachAccessible(readAccessibilityTree(reader_, dolphin, env, &fault), [&](const QJsonObject& node) {
-                if (node[QStringLiteral("selected")].toBool() &&
-                    selected.contains(node[QStringLiteral("name")].toString()))
-                    shownSelected << node[QStringLiteral("name")].toString();
+                const QString name = node[QStringLiteral("name")].toString();
+                if (node[QStringLiteral("selected")].toBool() && selected.contains(name) &&
+                    !shownSelected.contains(name))
+                    shownSelected << name;
             });
-            shownSelected.removeDuplicates();
             return shownSelected.size() == selected.size();
         },
         30000);
     QVERIFY2(allSelected, qPrintable(QStringLiteral("Dolphin shows '%1' selected %2")
                                          .arg(shownSelected.join(QStringLiteral("', '")), fault)));
+    AccessibleFocusWatch focus;
+    QVERIFY2(focus.start(reader_, dolphin, env, &fault), qPrintable(fault));
     QByteArray window;
     QVERIFY(runXdotool(env,
                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                         QStringLiteral("dolphin")},
                        &window));
-    const QString id = QString::fromLatin1(window.split('\n').first());
-    QVERIFY(runXdotool(env, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+    QVERIFY(runXdotool(env, {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                             QString::fromLatin1(window.split('\n').first())}));
     QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Menu")}));
-    QPoint entry;
-    QVERIFY2(pollUntil(
-                 [&] {
-                     return centreOf(findAccessible(readAccessibilityTree(reader_, dolphin, env, &fault),
-                                                    QStringLiteral("menu item"), kEntryName),
-                                     &entry);
-                 },
-                 15000),
-             qPrintable(QStringLiteral("Dolphin's context menu shows no '%1' %2").arg(kEntryName, fault)));
-    QVERIFY(clickAt(env, entry));
+    QStringList passed;
+    for (int step = 0; step < 40 && !passed.contains(kEntryName); ++step) {
+        QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Down")}));
+        const QJsonObject focused = focus.next(3000);
+        if (focused[QStringLiteral("role")].toString() == QLatin1String("menu item"))
+            passed << focused[QStringLiteral("name")].toString();
+    }
+    QVERIFY2(passed.contains(kEntryName), qPrintable(QStringLiteral("Dolphin's context menu goes through '%1'")
+                                                        .arg(passed.join(QStringLiteral("', '")))));
+    QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Return")}));
 }
 
 // The session's logs, beside the test's own log.
@@ -383,6 +387,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot copy %s and %s for the test user\n", QUILLMARK_INSTALLED, ATSPI_READER);
         return 1;
     }
+    std::error_code ignored;
+    // The copy becomes the test user's, as after that user's own install,
+    // which makes the service menu executable: KIO refuses it otherwise.
+    std::filesystem::permissions(installed + "/share/kio/servicemenus/" QUILLMARK_APP_ID ".desktop",
+                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ignored);
     std::string key;
     if (const char* xauthority = std::getenv("XAUTHORITY"))
         key = run.handOver(xauthority);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QPoint>
 #include <QProcess>
 
 #include <csignal>
@@ -64,6 +65,25 @@ bool isRunning(pid_t pid)
     return close > 0 && line.mid(close + 2, 1) != "Z";
 }
 
+// The middle of where `node` is drawn, on the screen; false where it tells
+// no place.
+bool centreOf(const QJsonObject& node, QPoint* centre)
+{
+    const QJsonArray extents = node[QStringLiteral("extents")].toArray();
+    if (extents.size() != 4 || extents[2].toInt() <= 0 || extents[3].toInt() <= 0)
+        return false;
+    *centre = QPoint(extents[0].toInt() + extents[2].toInt() / 2, extents[1].toInt() + extents[3].toInt() / 2);
+    return true;
+}
+
+// A click of the first button at `point`.
+bool clickAt(const QProcessEnvironment& env, QPoint point)
+{
+    return runXdotool(env, {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                            QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
+                            QStringLiteral("1")});
+}
+
 }  // namespace
 
 QJsonObject findAccessible(const QJsonObject& node, const QString& role, const QString& name)
@@ -75,15 +95,6 @@ QJsonObject findAccessible(const QJsonObject& node, const QString& role, const Q
             found = each;
     });
     return found;
-}
-
-bool centreOf(const QJsonObject& node, QPoint* centre)
-{
-    const QJsonArray extents = node[QStringLiteral("extents")].toArray();
-    if (extents.size() != 4 || extents[2].toInt() <= 0 || extents[3].toInt() <= 0)
-        return false;
-    *centre = QPoint(extents[0].toInt() + extents[2].toInt() / 2, extents[1].toInt() + extents[3].toInt() / 2);
-    return true;
 }
 
 bool runXdotool(const QProcessEnvironment& env, const QStringList& args, QByteArray* output)
@@ -98,13 +109,6 @@ bool runXdotool(const QProcessEnvironment& env, const QStringList& args, QByteAr
     if (output)
         *output = xdotool.readAllStandardOutput();
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-}
-
-bool clickAt(const QProcessEnvironment& env, QPoint point)
-{
-    return runXdotool(env, {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                            QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
-                            QStringLiteral("1")});
 }
 
 LaunchedWindow::LaunchedWindow(const QString& reader, const QProcessEnvironment& env) : reader_(reader), env_(env) {}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -41,10 +40,5 @@ private:
 
 // The first node at or below `node` of `role` and `name`; empty if none.
 QJsonObject findAccessible(const QJsonObject& node, const QString& role, const QString& name);
-// The middle of where `node` is drawn, on the screen; false where it tells
-// no place.
-bool centreOf(const QJsonObject& node, QPoint* centre);
 // Runs xdotool in `env` (its DISPLAY) with `args`; its output in `output`.
 bool runXdotool(const QProcessEnvironment& env, const QStringList& args, QByteArray* output = nullptr);
-// A click of the first button at `point`.
-bool clickAt(const QProcessEnvironment& env, QPoint point);
