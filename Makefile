@@ -138,8 +138,9 @@ screenshot: build
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target jpeg_decoder_fuzz
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target jpeg_decoder_fuzz arguments_fuzz
 	tools/fuzz.sh $(BUILD_FUZZ)/fuzz/jpeg_decoder_fuzz $(FUZZ_SECONDS)
+	tools/fuzz.sh $(BUILD_FUZZ)/fuzz/arguments_fuzz $(FUZZ_SECONDS) fuzz/seeds/arguments
 
 clean:
 	rm -rf $(BUILD) $(BUILD_CHECK) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)

@@ -6,15 +6,64 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
-std::string ArgumentIntake::lookUpName(const std::string& path)
+namespace {
+
+constexpr std::size_t namesWorthAListing = 16;
+
+std::string lookUpName(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
         return {};
     return std::strerror(errno);
+}
+
+std::size_t folderLengthOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The names in `folder`; empty when it cannot be read.
+std::unordered_set<std::string> namesIn(const std::string& folder)
+{
+    std::unordered_set<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentIntake::lookUpNames(const std::vector<std::string>& paths)
+{
+    std::unordered_map<std::string, std::size_t> perFolder;
+    for (const auto& path : paths)
+        ++perFolder[path.substr(0, folderLengthOf(path))];
+    std::unordered_map<std::string, std::unordered_set<std::string>> listed;
+    for (const auto& [folder, count] : perFolder)
+        if (count >= namesWorthAListing)
+            listed.emplace(folder, namesIn(folder));
+
+    std::vector<std::string> why;
+    why.reserve(paths.size());
+    for (const auto& path : paths) {
+        const std::size_t cut = folderLengthOf(path);
+        const auto folder = listed.find(path.substr(0, cut));
+        const bool seen = folder != listed.end() && folder->second.count(path.substr(cut)) != 0;
+        why.push_back(seen ? std::string() : lookUpName(path));
+    }
+    return why;
 }
 
 ArgumentIntake::ArgumentIntake(LocalPathResolver& resolver, std::string localHost, std::string workingDir,
@@ -28,6 +77,8 @@ ArgumentIntake::ArgumentIntake(LocalPathResolver& resolver, std::string localHos
 
 std::string ArgumentIntake::shown(const std::string& operand)
 {
+    if (operand.empty())
+        return "''";
     return quillmark::oneLine(quillmark::isUrlOperand(operand) ? quillmark::withoutPassword(operand) : operand);
 }
 
@@ -43,6 +94,7 @@ ArgumentIntake::Batch ArgumentIntake::batchOf(const std::vector<std::string>& op
         batch.uriList += line.uri;
         batch.uriList += "\r\n";
         batch.operandOf.push_back(place);
+        batch.folderOnly.push_back(line.folderOnly);
     }
     return batch;
 }
@@ -63,14 +115,26 @@ DropIntake::Outcome ArgumentIntake::take(const std::vector<std::string>& operand
         const std::size_t place = operandOf(left.item);
         outcome.leftOut.push_back({place < operands.size() ? shown(operands[place]) : left.url, left.why, place});
     }
-    outcome.paths.reserve(drop.paths.size());
-    outcome.pathItems.reserve(drop.paths.size());
+    // A path that kio-fuse gave is its affair; a local one is looked up.
+    std::vector<std::string> local;
+    std::vector<bool> isLocal(drop.paths.size());
     for (std::size_t k = 0; k < drop.paths.size(); ++k) {
         const std::size_t place = operandOf(drop.pathItems[k]);
-        // A path that kio-fuse gave is its affair; a local one is looked up.
-        const bool local = place < operands.size() && (!quillmark::isUrlOperand(operands[place]) ||
-                                                       quillmark::isFileUrlOperand(operands[place]));
-        std::string why = local ? lookup_(drop.paths[k]) : std::string();
+        isLocal[k] = place < operands.size() &&
+                     (!quillmark::isUrlOperand(operands[place]) || quillmark::isFileUrlOperand(operands[place]));
+        // "IMG_1.JPG/" names no file, though it is listed as IMG_1.JPG.
+        const std::size_t item = drop.pathItems[k];
+        if (isLocal[k])
+            local.push_back(item < batch.folderOnly.size() && batch.folderOnly[item] ? drop.paths[k] + "/"
+                                                                                   : drop.paths[k]);
+    }
+    std::vector<std::string> missing = local.empty() ? std::vector<std::string>() : lookup_(local);
+    missing.resize(local.size());
+    outcome.paths.reserve(drop.paths.size());
+    outcome.pathItems.reserve(drop.paths.size());
+    for (std::size_t k = 0, next = 0; k < drop.paths.size(); ++k) {
+        const std::size_t place = operandOf(drop.pathItems[k]);
+        std::string why = isLocal[k] ? std::move(missing[next++]) : std::string();
         if (!why.empty()) {
             outcome.leftOut.push_back({shown(operands[place]), std::move(why), place});
             continue;

@@ -17,23 +17,29 @@ class LocalPathResolver;
 // only what it shows, a command line may hold a typing error.
 class ArgumentIntake {
 public:
-    // Empty when `path` names a file, a folder or a symbolic link; else why
-    // not, as strerror() words it.
-    using Lookup = std::function<std::string(const std::string& path)>;
-    static std::string lookUpName(const std::string& path);
+    // For each path, empty when it names a file, a folder or a symbolic
+    // link; else why not, as strerror() words it.
+    using Lookup = std::function<std::vector<std::string>(const std::vector<std::string>& paths)>;
+    // A folder that many of the paths are in is read once, and only a name
+    // not seen there is looked up alone (a FAT card's names differ in case,
+    // an unreadable folder shows none): 10,000 photos of one folder then
+    // cost one listing, not 10,000 calls, which on a network mount each go
+    // to the server.
+    static std::vector<std::string> lookUpNames(const std::vector<std::string>& paths);
 
     static constexpr DropIntake::Wording wording{"None of the arguments could be listed:", "arguments"};
 
     // `workingDir` is the folder that relative paths are taken in, as
     // getcwd() gives it; empty when that is unknown.
     ArgumentIntake(LocalPathResolver& resolver, std::string localHost, std::string workingDir,
-                   Lookup lookup = lookUpName);
+                   Lookup lookup = lookUpNames);
 
     // The uri-list of the operands that can be written as one line, and for
     // each of its lines the operand's place; the others, left out.
     struct Batch {
         std::string uriList;
         std::vector<std::size_t> operandOf;
+        std::vector<bool> folderOnly;  // for each line: see OperandLine
         std::vector<DropIntake::LeftOut> unusable;
     };
     Batch batchOf(const std::vector<std::string>& operands) const;

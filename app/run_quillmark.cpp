@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,7 +69,7 @@ int runQuillmark(int argc, char** argv, const RunHooks& hooks)
     arguments.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
     for (int k = 0; k < argc && argv[k]; ++k)
         arguments.emplace_back(argv[k]);
-    const quillmark::CommandLine line = quillmark::readCommandLine(arguments);
+    const quillmark::CommandLine line = quillmark::readCommandLine(std::move(arguments));
 
     using Action = quillmark::CommandLine::Action;
     switch (line.action) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <utility>
 
 namespace quillmark {
 
@@ -110,7 +111,7 @@ std::string_view commandName()
     return "quillmark";
 }
 
-CommandLine readCommandLine(const std::vector<std::string>& arguments)
+CommandLine readCommandLine(std::vector<std::string> arguments)
 {
     CommandLine line;
     line.qtArguments.push_back(arguments.empty() ? std::string(commandName()) : arguments.front());
@@ -119,9 +120,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
     bool version = false;
     bool optionsEnded = false;
     for (std::size_t k = 1; k < arguments.size(); ++k) {
-        const std::string& argument = arguments[k];
+        std::string& argument = arguments[k];
         if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-            line.operands.push_back(argument);
+            line.operands.push_back(std::move(argument));
             continue;
         }
         if (argument == "--") {
@@ -317,6 +318,7 @@ OperandLine readOperand(std::string_view operand, std::string_view workingDir)
     }
     line.kind = OperandLine::Kind::path;
     line.uri = fileUrlOf(line.path);
+    line.folderOnly = operand.ends_with('/') || operand.ends_with("/.") || operand == ".";
     return line;
 }
 

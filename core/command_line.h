@@ -29,8 +29,9 @@ struct CommandLine {
     std::string error;
 };
 
-// `arguments` is argv whole, argv[0] first (which may be missing).
-CommandLine readCommandLine(const std::vector<std::string>& arguments);
+// `arguments` is argv whole, argv[0] first (which may be missing); the
+// operands are moved out of it.
+CommandLine readCommandLine(std::vector<std::string> arguments);
 
 // What the program prints for --help, --help-all (with Qt's options),
 // --version, and after a usage error's line; each ends with a newline.
@@ -60,6 +61,9 @@ struct OperandLine {
     std::string uri;
     std::string path;
     std::string why;
+    // A path that ended in "/" or "/.": it names a folder or nothing,
+    // though `path` no longer says so.
+    bool folderOnly = false;
 };
 
 OperandLine readOperand(std::string_view operand, std::string_view workingDir);

@@ -274,8 +274,9 @@ std::uint64_t roundedUp(JDIMENSION value, int multiple)
 // decodes; past the memory limit libjpeg wants a backing store, which it
 // has none of. It sizes that buffer in a long, which a 32-bit machine's
 // overflows first, and then answers "out of memory" instead: the 64-bit
-// machines' answer is given here, counted in 64 bits.
-bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo)
+// machines' answer is given here, counted in 64 bits. A 64-bit machine
+// never calls it.
+[[maybe_unused]] bool wholePictureExceedsTheLimit(jpeg_decompress_struct& cinfo)
 {
     if (!jpeg_has_multiple_scans(&cinfo))
         return false;

@@ -1,25 +1,25 @@
 #!/bin/sh
 # Runs a libFuzzer binary for a bounded time on a corpus kept in its build
-# folder, seeded from the shared test images, and prints how many inputs
-# it executed.
-#   tools/fuzz.sh BINARY SECONDS
+# folder, seeded from SEEDS (by default the shared test images), and prints
+# how many inputs it executed.
+#   tools/fuzz.sh BINARY SECONDS [SEEDS]
 set -eu
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 BINARY SECONDS" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 BINARY SECONDS [SEEDS]" >&2
     exit 2
 fi
 binary=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-images=$here/../../shared/testimages
+images=${3:-$here/../../shared/testimages}
 build=$(cd "$(dirname "$binary")/.." && pwd)
 corpus=$build/fuzz-corpus/$(basename "$binary")
 artifacts=$build/fuzz-artifacts/
 log=$build/fuzz-$(basename "$binary").log
 
 if [ ! -d "$images" ]; then
-    echo "fuzz: skipped, no test images at $images to seed the corpus"
+    echo "fuzz: skipped, no seeds at $images for the corpus"
     exit 0
 fi
 

@@ -86,6 +86,7 @@ struct OperandCase {
     OperandLine::Kind kind;
     std::string uri;
     std::string path;  // what the uri-list line gives back, for a path
+    bool folderOnly = false;
 };
 
 class OperandTest : public testing::TestWithParam<OperandCase> {};
@@ -98,6 +99,7 @@ TEST_P(OperandTest, BecomesOneUriListLineNamingTheSameBytes)
     EXPECT_EQ(line.uri, c.uri);
     EXPECT_EQ(line.path, c.path);
     EXPECT_EQ(line.why.empty(), c.kind != OperandLine::Kind::unusable);
+    EXPECT_EQ(line.folderOnly, c.folderOnly);
     if (c.kind == OperandLine::Kind::unusable)
         return;
     const auto items = quillmark::readUriList(line.uri + "\r\n", "camera-pc");
@@ -124,8 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         OperandCase{"InnerDotDotStaysForTheKernel", "link/../a.jpg", home, Kind::path,
                     "file:///home/ann/Photos/link/../a.jpg", "/home/ann/Photos/link/../a.jpg"},
         OperandCase{"FolderWithFinalSlash", "trip/", home, Kind::path, "file:///home/ann/Photos/trip",
-                    "/home/ann/Photos/trip"},
-        OperandCase{"Root", "/", home, Kind::path, "file:///", "/"},
+                    "/home/ann/Photos/trip", true},
+        OperandCase{"FolderWithFinalDot", "trip/.", home, Kind::path, "file:///home/ann/Photos/trip",
+                    "/home/ann/Photos/trip", true},
+        OperandCase{"Root", "/", home, Kind::path, "file:///", "/", true},
         OperandCase{"NotUtf8", "\xe9t\xe9.jpg", "/p", Kind::path, "file:///p/%E9t%E9.jpg", "/p/\xe9t\xe9.jpg"},
         OperandCase{"NewlineSpaceHashPercentAmpersand", "a\nb #1 %41 &?.jpg", "/p", Kind::path,
                     "file:///p/a%0Ab%20%231%20%2541%20%26%3F.jpg", "/p/a\nb #1 %41 &?.jpg"},
