@@ -79,6 +79,7 @@ private slots:
     void gioLaunchOfTheInstalledEntry();
     void dolphinServiceMenuEntry_data();
     void dolphinServiceMenuEntry();
+    void nemoActionEntry();
 
 private:
     QProcessEnvironment baseEnvironment(Folder folder) const;
@@ -86,7 +87,8 @@ private:
     void startSession(Folder folder);
     void writePhotos(const QStringList& names);
     void awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder);
-    void openDolphinContextMenu(const QStringList& selected);
+    void awaitSelection(const QString& program, const QStringList& files, const QString& summary);
+    void chooseFromContextMenu(const QString& program, const QString& windowClass);
     void keepEvidence();
 
     const QString installed_;
@@ -105,7 +107,7 @@ private:
 // neither KDE nor GNOME brings along.
 void LauncherTest::initTestCase()
 {
-    for (const char* tool : {"gio", "dolphin", "openbox", "xdotool", "dbus-daemon"})
+    for (const char* tool : {"gio", "dolphin", "nemo", "openbox", "xdotool", "dbus-daemon"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 is needed").arg(QLatin1String(tool))));
     QVERIFY2(QFileInfo(installed_ + QStringLiteral("/bin/quillmark")).isExecutable(),
@@ -290,7 +292,10 @@ void LauncherTest::dolphinServiceMenuEntry()
     QString error;
     QVERIFY2(session_->startProgram(QStringLiteral("dolphin"), QStringList{QStringLiteral("--select")} + urls, &error),
              qPrintable(error));
-    openDolphinContextMenu(files);
+    awaitSelection(QStringLiteral("dolphin"), files, QString());
+    if (QTest::currentTestFailed())
+        return;
+    chooseFromContextMenu(QStringLiteral("dolphin"), QStringLiteral("dolphin"));
     if (QTest::currentTestFailed())
         return;
     QString fault;
@@ -304,35 +309,43 @@ void LauncherTest::dolphinServiceMenuEntry()
     awaitListThenRename(files, shownFolder);
 }
 
-// Once Dolphin shows every file selected, the Menu key opens the menu of
-// the selection, and Down goes from entry to entry until the entry has the
-// focus, as a screen reader tells it; Return chooses it.
-void LauncherTest::openDolphinContextMenu(const QStringList& selected)
+// Until `program` shows every one of `files` selected, by its own word: a
+// node of that name in the selected state, or its status bar's count.
+void LauncherTest::awaitSelection(const QString& program, const QStringList& files, const QString& summary)
 {
-    const QString dolphin = QStringLiteral("dolphin");
-    const auto env = session_->environment();
     QString fault;
     QStringList shownSelected;
     const bool allSelected = pollUntil(
         [&] {
             shownSelected.clear();
-            forEachAccessible(readAccessibilityTree(reader_, dolphin, env, &fault), [&](const QJsonObject& node) {
-                const QString name = node[QStringLiteral("name")].toString();
-                if (node[QStringLiteral("selected")].toBool() && selected.contains(name) &&
-                    !shownSelected.contains(name))
-                    shownSelected << name;
-            });
-            return shownSelected.size() == selected.size();
+            bool counted = false;
+            forEachAccessible(readAccessibilityTree(reader_, program, session_->environment(), &fault),
+                              [&](const QJsonObject& node) {
+                                  const QString name = node[QStringLiteral("name")].toString();
+                                  counted = counted || (!summary.isEmpty() && (name.startsWith(summary) ||
+                                            node[QStringLiteral("text")].toString().startsWith(summary)));
+                                  if (node[QStringLiteral("selected")].toBool() && files.contains(name) &&
+                                      !shownSelected.contains(name))
+                                      shownSelected << name;
+                              });
+            return counted || shownSelected.size() == files.size();
         },
         30000);
-    QVERIFY2(allSelected, qPrintable(QStringLiteral("Dolphin shows '%1' selected %2")
-                                         .arg(shownSelected.join(QStringLiteral("', '")), fault)));
+    QVERIFY2(allSelected, qPrintable(QStringLiteral("%1 shows '%2' selected %3")
+                                         .arg(program, shownSelected.join(QStringLiteral("', '")), fault)));
+}
+
+// The Menu key opens the menu of the selection in the window of `program`,
+// and Down goes from entry to entry until the entry has the focus, as a
+// screen reader tells it; Return chooses it.
+void LauncherTest::chooseFromContextMenu(const QString& program, const QString& windowClass)
+{
+    const auto env = session_->environment();
+    QString fault;
     AccessibleFocusWatch focus;
-    QVERIFY2(focus.start(reader_, dolphin, env, &fault), qPrintable(fault));
+    QVERIFY2(focus.start(reader_, program, env, &fault), qPrintable(fault));
     QByteArray window;
-    QVERIFY(runXdotool(env,
-                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                        QStringLiteral("dolphin")},
+    QVERIFY(runXdotool(env, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass},
                        &window));
     QVERIFY(runXdotool(env, {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                              QString::fromLatin1(window.split('\n').first())}));
@@ -344,9 +357,46 @@ void LauncherTest::openDolphinContextMenu(const QStringList& selected)
         if (focused[QStringLiteral("role")].toString() == QLatin1String("menu item"))
             passed << focused[QStringLiteral("name")].toString();
     }
-    QVERIFY2(passed.contains(kEntryName), qPrintable(QStringLiteral("Dolphin's context menu goes through '%1'")
-                                                        .arg(passed.join(QStringLiteral("', '")))));
+    QVERIFY2(passed.contains(kEntryName),
+             qPrintable(QStringLiteral("the context menu of %1 goes through '%2'")
+                            .arg(program, passed.join(QStringLiteral("', '")))));
     QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Return")}));
+}
+
+// Nemo's action in a local folder: the files selected with Ctrl+A, the
+// entry chosen from the context menu. Nemo hands over local paths in its
+// own order.
+void LauncherTest::nemoActionEntry()
+{
+    const QStringList files = photoNames(3);
+    writePhotos(files);
+    startSession(Folder::Local);
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    QVERIFY2(session_->startProgram(QStringLiteral("nemo"),
+                                    {QStringLiteral("--no-desktop"), scratch_->filePath(QStringLiteral("served"))},
+                                    &error),
+             qPrintable(error));
+    QByteArray window;
+    QVERIFY2(pollUntil([&] {
+                 return runXdotool(session_->environment(), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--class"), QStringLiteral("nemo")},
+                                   &window);
+             },
+             30000),
+             "Nemo's window did not show");
+    QVERIFY(runXdotool(session_->environment(), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                 QString::fromLatin1(window.split('\n').first()),
+                                                 QStringLiteral("sleep"), QStringLiteral("1"), QStringLiteral("key"),
+                                                 QStringLiteral("ctrl+a")}));
+    awaitSelection(QStringLiteral("nemo"), files, QStringLiteral("%1 items selected").arg(files.size()));
+    if (QTest::currentTestFailed())
+        return;
+    chooseFromContextMenu(QStringLiteral("nemo"), QStringLiteral("nemo"));
+    if (QTest::currentTestFailed())
+        return;
+    awaitListThenRename(files, QByteArray::fromStdString(servedFolder()));
 }
 
 // The session's logs, beside the test's own log.
