@@ -60,15 +60,30 @@ Files renamedInOrder(const Files& before, const QStringList& listed)
     return after;
 }
 
+// A file manager that reads an entry from a file of its own kind. `name`
+// is its program's, its window's class and its accessible name; the
+// summary is what its status bar says of a selection. One that Debian has
+// but that the test must not install is unpacked from its package.
+struct FileManager {
+    QString name;
+    QStringList arguments;
+    QString selectionSummary;
+    bool unpacked;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Folder)
+Q_DECLARE_METATYPE(FileManager)
 
 class LauncherTest : public QObject {
     Q_OBJECT
 
 public:
-    LauncherTest(const QString& installed, const QString& reader) : installed_(installed), reader_(reader) {}
+    LauncherTest(const QString& installed, const QString& unpacked, const QString& reader)
+        : installed_(installed), unpacked_(unpacked), reader_(reader)
+    {
+    }
 
 private slots:
     void initTestCase();
@@ -79,7 +94,8 @@ private slots:
     void gioLaunchOfTheInstalledEntry();
     void dolphinServiceMenuEntry_data();
     void dolphinServiceMenuEntry();
-    void nemoActionEntry();
+    void fileManagerActionEntry_data();
+    void fileManagerActionEntry();
 
 private:
     QProcessEnvironment baseEnvironment(Folder folder) const;
@@ -92,6 +108,7 @@ private:
     void keepEvidence();
 
     const QString installed_;
+    const QString unpacked_;
     const QString reader_;
     QProcess windowManager_;
     std::unique_ptr<QTemporaryDir> scratch_;
@@ -363,37 +380,54 @@ void LauncherTest::chooseFromContextMenu(const QString& program, const QString& 
     QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Return")}));
 }
 
-// Nemo's action in a local folder: the files selected with Ctrl+A, the
-// entry chosen from the context menu. Nemo hands over local paths in its
-// own order.
-void LauncherTest::nemoActionEntry()
+void LauncherTest::fileManagerActionEntry_data()
 {
+    QTest::addColumn<FileManager>("fileManager");
+    QTest::newRow("Nemo, its action file")
+        << FileManager{QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"),
+                       false};
+    QTest::newRow("pcmanfm-qt, the FileManager-Actions file")
+        << FileManager{QStringLiteral("pcmanfm-qt"), {}, QStringLiteral("%1 item(s) selected"), true};
+}
+
+// The entry that another file manager's own kind of file gives it, in a
+// local folder: the files selected with Ctrl+A, the entry chosen from the
+// context menu. They hand over local paths in their own order.
+void LauncherTest::fileManagerActionEntry()
+{
+    QFETCH(FileManager, fileManager);
     const QStringList files = photoNames(3);
     writePhotos(files);
     startSession(Folder::Local);
     if (QTest::currentTestFailed())
         return;
+    QString program = fileManager.name;
+    QStringList arguments = fileManager.arguments << scratch_->filePath(QStringLiteral("served"));
+    if (fileManager.unpacked) {
+        arguments.prepend(unpacked_ + QStringLiteral("/usr/bin/") + fileManager.name);
+        arguments.prepend(QStringLiteral("LD_LIBRARY_PATH=") + unpacked_ + QStringLiteral("/usr/lib/" QUILLMARK_MULTIARCH));
+        program = QStringLiteral("/usr/bin/env");
+    }
     QString error;
-    QVERIFY2(session_->startProgram(QStringLiteral("nemo"),
-                                    {QStringLiteral("--no-desktop"), scratch_->filePath(QStringLiteral("served"))},
-                                    &error),
-             qPrintable(error));
+    QVERIFY2(session_->startProgram(program, arguments, &error), qPrintable(error));
     QByteArray window;
-    QVERIFY2(pollUntil([&] {
-                 return runXdotool(session_->environment(), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                             QStringLiteral("--class"), QStringLiteral("nemo")},
-                                   &window);
-             },
-             30000),
-             "Nemo's window did not show");
-    QVERIFY(runXdotool(session_->environment(), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                 QString::fromLatin1(window.split('\n').first()),
-                                                 QStringLiteral("sleep"), QStringLiteral("1"), QStringLiteral("key"),
-                                                 QStringLiteral("ctrl+a")}));
-    awaitSelection(QStringLiteral("nemo"), files, QStringLiteral("%1 items selected").arg(files.size()));
+    QVERIFY2(pollUntil(
+                 [&] {
+                     return runXdotool(session_->environment(),
+                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), fileManager.name},
+                                       &window);
+                 },
+                 30000),
+             "the file manager's window did not show");
+    QVERIFY(runXdotool(session_->environment(),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::fromLatin1(window.split('\n').first()), QStringLiteral("sleep"), QStringLiteral("1"),
+                        QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    awaitSelection(fileManager.name, files, fileManager.selectionSummary.arg(files.size()));
     if (QTest::currentTestFailed())
         return;
-    chooseFromContextMenu(QStringLiteral("nemo"), QStringLiteral("nemo"));
+    chooseFromContextMenu(fileManager.name, fileManager.name);
     if (QTest::currentTestFailed())
         return;
     awaitListThenRename(files, QByteArray::fromStdString(servedFolder()));
@@ -432,8 +466,9 @@ int main(int argc, char** argv)
     const std::string displayName = display;
     UnprivilegedRun run;
     const std::string installed = run.handOverFolder(QUILLMARK_INSTALLED);
+    const std::string unpacked = run.handOverFolder(QUILLMARK_UNPACKED_FILE_MANAGERS);
     const std::string reader = run.handOver(ATSPI_READER);
-    if (installed.empty() || reader.empty()) {
+    if (installed.empty() || unpacked.empty() || reader.empty()) {
         std::fprintf(stderr, "cannot copy %s and %s for the test user\n", QUILLMARK_INSTALLED, ATSPI_READER);
         return 1;
     }
@@ -453,7 +488,8 @@ int main(int argc, char** argv)
             ::setenv("XAUTHORITY", key.c_str(), 1);
         ::setenv("QUILLMARK_KEEP_FOLDER", run.keepFolder().c_str(), 1);
         QCoreApplication app(argc, argv);
-        LauncherTest test(QString::fromStdString(installed), QString::fromStdString(reader));
+        LauncherTest test(QString::fromStdString(installed), QString::fromStdString(unpacked),
+                          QString::fromStdString(reader));
         return QTest::qExec(&test, argc, argv);
     });
 }
