@@ -1,12 +1,14 @@
 // The program started with files as desktops start it, from what it
 // installs: by GLib's launcher (`gio launch`, the code that the GTK file
-// managers call) from its desktop entry, and by a real Dolphin from the
-// service menu's entry in its context menu. Both in a local folder and in a
-// network folder served over FTP from 127.0.0.1: one that gvfs mounted for
-// GIO, an ftp:// folder for Dolphin, which kio-fuse makes local. The window
-// is watched from outside, through its accessibility tree, and worked with
-// the X server's pointer and keyboard; what is on disk in the served folder
-// tells what really happened. Run under xvfb-run; see CMakeLists.txt.
+// managers call) from its desktop entry, and from the context menus of a
+// real Dolphin (its service menu), Nemo (its action) and pcmanfm-qt (the
+// FileManager-Actions entry). In a local folder, and in network folders
+// served over FTP from 127.0.0.1: one that gvfs mounted for GIO, an ftp://
+// folder for Dolphin, which kio-fuse makes local. What the program was
+// given is read off its process; its window is watched from outside,
+// through its accessibility tree, and worked with the X server's pointer
+// and keyboard; what is on disk in the served folder tells what really
+// happened. Run under xvfb-run; see CMakeLists.txt.
 
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/file_manager_session.h"
@@ -48,6 +50,14 @@ QStringList photoNames(int count)
     for (int i = 1; i <= count; ++i)
         names << QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
     return names;
+}
+
+QStringList pathsIn(const QByteArray& folder, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names)
+        paths << QFile::decodeName(folder) + name;
+    return paths;
 }
 
 // The served folder after a run: the file listed Nth under the Nth new
@@ -102,7 +112,7 @@ private:
     std::string servedFolder() const { return QFile::encodeName(scratch_->filePath(QStringLiteral("served/"))).toStdString(); }
     void startSession(Folder folder);
     void writePhotos(const QStringList& names);
-    void awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder);
+    void awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder, const QStringList& handedOver);
     void awaitSelection(const QString& program, const QStringList& files, const QString& summary);
     void chooseFromContextMenu(const QString& program, const QString& windowClass);
     void keepEvidence();
@@ -210,13 +220,15 @@ void LauncherTest::writePhotos(const QStringList& names)
     before_ = filesIn(servedFolder());
 }
 
-// The window lists the files in the launcher's order under the folder
-// that it shows them in; then the prefix is typed and Rename clicked, and
+// The program was given `handedOver` after "--", and its window lists the
+// files in the launcher's order under the folder that it shows them in; then the prefix is typed and Rename clicked, and
 // the served folder holds them under their new names.
-void LauncherTest::awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder)
+void LauncherTest::awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder,
+                                       const QStringList& handedOver)
 {
     QString fault;
     QVERIFY2(window_->awaitList(listed, &fault), qPrintable(fault));
+    QCOMPARE(window_->arguments(), QStringList{QStringLiteral("--")} + handedOver);
     QCOMPARE(window_->labelReading(QStringLiteral("Current dir")), QFile::decodeName(shownFolder));
     QCOMPARE(window_->labelReading(QStringLiteral("Total files")), QString::number(listed.size()));
     QString box;
@@ -268,7 +280,7 @@ void LauncherTest::gioLaunchOfTheInstalledEntry()
     gio.start(QStringLiteral("gio"), arguments);
     QVERIFY(gio.waitForFinished(30000));
     QVERIFY2(gio.exitCode() == 0, gio.readAll().constData());
-    awaitListThenRename(files, shownFolder);
+    awaitListThenRename(files, shownFolder, pathsIn(shownFolder, files));
 }
 
 void LauncherTest::dolphinServiceMenuEntry_data()
@@ -323,7 +335,7 @@ void LauncherTest::dolphinServiceMenuEntry()
         QCOMPARE(mounts.size(), 1);
         shownFolder = QFile::encodeName(mounts.first()) + "/ftp/127.0.0.1:" + QByteArray::number(ftp_->port()) + '/';
     }
-    awaitListThenRename(files, shownFolder);
+    awaitListThenRename(files, shownFolder, folder == Folder::KioFtp ? urls : pathsIn(shownFolder, files));
 }
 
 // Until `program` shows every one of `files` selected, by its own word: a
@@ -430,7 +442,8 @@ void LauncherTest::fileManagerActionEntry()
     chooseFromContextMenu(fileManager.name, fileManager.name);
     if (QTest::currentTestFailed())
         return;
-    awaitListThenRename(files, QByteArray::fromStdString(servedFolder()));
+    const QByteArray shownFolder = QByteArray::fromStdString(servedFolder());
+    awaitListThenRename(files, shownFolder, pathsIn(shownFolder, files));
 }
 
 // The session's logs, beside the test's own log.

@@ -188,20 +188,43 @@ bool LaunchedWindow::rename(const QString& prefix, QString* boxText, QString* fa
 }
 
 // By the process that owns the window: a launcher has not told whose it is.
-void LaunchedWindow::close()
+QList<pid_t> LaunchedWindow::owners() const
 {
+    QList<pid_t> found;
     QByteArray windows;
     if (!runXdotool(env_, {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + kWindowTitle + QLatin1Char('$')},
                     &windows))
-        return;
+        return found;
     for (const QByteArray& window : windows.split('\n')) {
         QByteArray pid;
         if (window.isEmpty() ||
             !runXdotool(env_, {QStringLiteral("getwindowpid"), QString::fromLatin1(window)}, &pid))
             continue;
         const pid_t owner = pid.trimmed().toInt();
-        if (owner <= 0 || !isRunning(owner))
-            continue;
+        if (owner > 0 && isRunning(owner) && !found.contains(owner))
+            found << owner;
+    }
+    return found;
+}
+
+QStringList LaunchedWindow::arguments() const
+{
+    const QList<pid_t> pids = owners();
+    if (pids.isEmpty())
+        return {};
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pids.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words;
+    for (const QByteArray& word : file.readAll().split('\0'))
+        words << QFile::decodeName(word);
+    // After the name; the last NUL ends the last argument.
+    return words.mid(1, words.size() - 2);
+}
+
+void LaunchedWindow::close()
+{
+    for (const pid_t owner : owners()) {
         ::kill(owner, SIGTERM);
         if (!pollUntil([&] { return !isRunning(owner); }, 5000))
             ::kill(owner, SIGKILL);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 // The window of a program that someone else started (a launcher, a file
 // manager), seen and worked from outside as a user does: what it shows is
@@ -26,10 +29,15 @@ public:
     // Types `prefix` into the Prefix box, clicks Rename and waits for the
     // box that ends the run; its text.
     bool rename(const QString& prefix, QString* boxText, QString* fault);
+    // The arguments that the program was started with, after its name, as
+    // the launcher gave them; empty while no window shows.
+    QStringList arguments() const;
     // Ends the program, whose window it is.
     void close();
 
 private:
+    // The processes that own a window of the program.
+    QList<pid_t> owners() const;
     QJsonObject read(QString* fault) const;
     bool clickOn(const QString& role, const QString& name, QString* fault);
 
