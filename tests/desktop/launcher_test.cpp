@@ -109,7 +109,10 @@ private slots:
 
 private:
     QProcessEnvironment baseEnvironment(Folder folder) const;
-    std::string servedFolder() const { return QFile::encodeName(scratch_->filePath(QStringLiteral("served/"))).toStdString(); }
+    std::string servedFolder() const
+    {
+        return QFile::encodeName(scratch_->filePath(QStringLiteral("served/"))).toStdString();
+    }
     void startSession(Folder folder);
     void writePhotos(const QStringList& names);
     void awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder, const QStringList& handedOver);
@@ -221,8 +224,9 @@ void LauncherTest::writePhotos(const QStringList& names)
 }
 
 // The program was given `handedOver` after "--", and its window lists the
-// files in the launcher's order under the folder that it shows them in; then the prefix is typed and Rename clicked, and
-// the served folder holds them under their new names.
+// files in the launcher's order under the folder that it shows them in;
+// then the prefix is typed and Rename clicked, and the served folder holds
+// them under their new names.
 void LauncherTest::awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder,
                                        const QStringList& handedOver)
 {
@@ -261,7 +265,8 @@ void LauncherTest::gioLaunchOfTheInstalledEntry()
     if (QTest::currentTestFailed())
         return;
     QByteArray shownFolder = QByteArray::fromStdString(servedFolder());
-    QStringList arguments{QStringLiteral("launch"), installed_ + QStringLiteral("/share/applications/" QUILLMARK_APP_ID ".desktop")};
+    QStringList arguments{QStringLiteral("launch"),
+                          installed_ + QStringLiteral("/share/applications/" QUILLMARK_APP_ID ".desktop")};
     if (folder == Folder::GvfsFtp) {
         gvfs_ = std::make_unique<GvfsFtpFolder>();
         QString error;
@@ -315,8 +320,7 @@ void LauncherTest::dolphinServiceMenuEntry()
             urls << QStringLiteral("ftp://127.0.0.1:%1/%2").arg(ftp_->port()).arg(name);
     } else {
         for (const QString& name : files)
-            urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(servedFolder())) + name)
-                        .toString();
+            urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(servedFolder())) + name).toString();
     }
     QString error;
     QVERIFY2(session_->startProgram(QStringLiteral("dolphin"), QStringList{QStringLiteral("--select")} + urls, &error),
@@ -348,15 +352,16 @@ void LauncherTest::awaitSelection(const QString& program, const QStringList& fil
         [&] {
             shownSelected.clear();
             bool counted = false;
-            forEachAccessible(readAccessibilityTree(reader_, program, session_->environment(), &fault),
-                              [&](const QJsonObject& node) {
-                                  const QString name = node[QStringLiteral("name")].toString();
-                                  counted = counted || (!summary.isEmpty() && (name.startsWith(summary) ||
-                                            node[QStringLiteral("text")].toString().startsWith(summary)));
-                                  if (node[QStringLiteral("selected")].toBool() && files.contains(name) &&
-                                      !shownSelected.contains(name))
-                                      shownSelected << name;
-                              });
+            forEachAccessible(
+                readAccessibilityTree(reader_, program, session_->environment(), &fault), [&](const QJsonObject& node) {
+                    const QString name = node[QStringLiteral("name")].toString();
+                    counted = counted ||
+                              (!summary.isEmpty() && (name.startsWith(summary) ||
+                                                      node[QStringLiteral("text")].toString().startsWith(summary)));
+                    if (node[QStringLiteral("selected")].toBool() && files.contains(name) &&
+                        !shownSelected.contains(name))
+                        shownSelected << name;
+                });
             return counted || shownSelected.size() == files.size();
         },
         30000);
@@ -374,8 +379,9 @@ void LauncherTest::chooseFromContextMenu(const QString& program, const QString& 
     AccessibleFocusWatch focus;
     QVERIFY2(focus.start(reader_, program, env, &fault), qPrintable(fault));
     QByteArray window;
-    QVERIFY(runXdotool(env, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass},
-                       &window));
+    QVERIFY(runXdotool(
+        env, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass},
+        &window));
     QVERIFY(runXdotool(env, {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                              QString::fromLatin1(window.split('\n').first())}));
     QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Menu")}));
@@ -386,18 +392,16 @@ void LauncherTest::chooseFromContextMenu(const QString& program, const QString& 
         if (focused[QStringLiteral("role")].toString() == QLatin1String("menu item"))
             passed << focused[QStringLiteral("name")].toString();
     }
-    QVERIFY2(passed.contains(kEntryName),
-             qPrintable(QStringLiteral("the context menu of %1 goes through '%2'")
-                            .arg(program, passed.join(QStringLiteral("', '")))));
+    QVERIFY2(passed.contains(kEntryName), qPrintable(QStringLiteral("the context menu of %1 goes through '%2'")
+                                                         .arg(program, passed.join(QStringLiteral("', '")))));
     QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Return")}));
 }
 
 void LauncherTest::fileManagerActionEntry_data()
 {
     QTest::addColumn<FileManager>("fileManager");
-    QTest::newRow("Nemo, its action file")
-        << FileManager{QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"),
-                       false};
+    QTest::newRow("Nemo, its action file") << FileManager{
+        QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"), false};
     QTest::newRow("pcmanfm-qt, the FileManager-Actions file")
         << FileManager{QStringLiteral("pcmanfm-qt"), {}, QStringLiteral("%1 item(s) selected"), true};
 }
@@ -417,7 +421,8 @@ void LauncherTest::fileManagerActionEntry()
     QStringList arguments = fileManager.arguments << scratch_->filePath(QStringLiteral("served"));
     if (fileManager.unpacked) {
         arguments.prepend(unpacked_ + QStringLiteral("/usr/bin/") + fileManager.name);
-        arguments.prepend(QStringLiteral("LD_LIBRARY_PATH=") + unpacked_ + QStringLiteral("/usr/lib/" QUILLMARK_MULTIARCH));
+        arguments.prepend(QStringLiteral("LD_LIBRARY_PATH=") + unpacked_ +
+                          QStringLiteral("/usr/lib/" QUILLMARK_MULTIARCH));
         program = QStringLiteral("/usr/bin/env");
     }
     QString error;
@@ -432,10 +437,10 @@ void LauncherTest::fileManagerActionEntry()
                  },
                  30000),
              "the file manager's window did not show");
-    QVERIFY(runXdotool(session_->environment(),
-                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                        QString::fromLatin1(window.split('\n').first()), QStringLiteral("sleep"), QStringLiteral("1"),
-                        QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    QVERIFY(runXdotool(
+        session_->environment(),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(window.split('\n').first()),
+         QStringLiteral("sleep"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     awaitSelection(fileManager.name, files, fileManager.selectionSummary.arg(files.size()));
     if (QTest::currentTestFailed())
         return;
@@ -452,10 +457,10 @@ void LauncherTest::keepEvidence()
     const QString keep = qEnvironmentVariable("QUILLMARK_KEEP_FOLDER");
     if (keep.isEmpty() || !session_)
         return;
-    const QString stem = QDir(keep).filePath(QStringLiteral("launcher_test-%1-%2")
-                                                 .arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                                      QString::fromLatin1(QTest::currentDataTag()))
-                                                 .replace(QLatin1Char(' '), QLatin1Char('_')));
+    const QString stem = QDir(keep).filePath(
+        QStringLiteral("launcher_test-%1-%2")
+            .arg(QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag()))
+            .replace(QLatin1Char(' '), QLatin1Char('_')));
     QFile log(stem + QStringLiteral(".log"));
     if (log.open(QIODevice::WriteOnly))
         log.write(session_->log());
@@ -488,10 +493,10 @@ int main(int argc, char** argv)
     std::error_code ignored;
     // The copy becomes the test user's, as after that user's own install,
     // which makes the service menu executable: KIO refuses it otherwise.
-    std::filesystem::permissions(installed + "/share/kio/servicemenus/" QUILLMARK_APP_ID ".desktop",
-                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                     std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(
+        installed + "/share/kio/servicemenus/" QUILLMARK_APP_ID ".desktop",
+        std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add, ignored);
     std::string key;
     if (const char* xauthority = std::getenv("XAUTHORITY"))
         key = run.handOver(xauthority);

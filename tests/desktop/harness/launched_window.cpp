@@ -79,9 +79,9 @@ bool centreOf(const QJsonObject& node, QPoint* centre)
 // A click of the first button at `point`.
 bool clickAt(const QProcessEnvironment& env, QPoint point)
 {
-    return runXdotool(env, {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                            QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
-                            QStringLiteral("1")});
+    return runXdotool(env,
+                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                       QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 }  // namespace
@@ -192,13 +192,14 @@ QList<pid_t> LaunchedWindow::owners() const
 {
     QList<pid_t> found;
     QByteArray windows;
-    if (!runXdotool(env_, {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + kWindowTitle + QLatin1Char('$')},
-                    &windows))
+    if (!runXdotool(
+            env_,
+            {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + kWindowTitle + QLatin1Char('$')},
+            &windows))
         return found;
     for (const QByteArray& window : windows.split('\n')) {
         QByteArray pid;
-        if (window.isEmpty() ||
-            !runXdotool(env_, {QStringLiteral("getwindowpid"), QString::fromLatin1(window)}, &pid))
+        if (window.isEmpty() || !runXdotool(env_, {QStringLiteral("getwindowpid"), QString::fromLatin1(window)}, &pid))
             continue;
         const pid_t owner = pid.trimmed().toInt();
         if (owner > 0 && isRunning(owner) && !found.contains(owner))
