@@ -1,8 +1,9 @@
 #include "core/command_line.h"
 
+#include "core/uri_list.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <utility>
 
@@ -41,29 +42,12 @@ std::string quoted(std::string_view text)
     return "'" + oneLine(text) + "'";
 }
 
-bool isUnreserved(unsigned char c)
+// ASCII's letters and digits whatever the locale, which QApplication sets
+// from the environment.
+bool isUnreserved(char c)
 {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The length of a scheme and its ':' at the start of `text` (RFC 3986), or 0.
-std::size_t schemeLength(std::string_view text)
-{
-    if (text.empty() || !isAsciiAlpha(text.front()))
-        return 0;
-    for (std::size_t k = 1; k < text.size(); ++k) {
-        const char c = text[k];
-        if (c == ':')
-            return k + 1;
-        if (!isAsciiAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
-            return 0;
-    }
-    return 0;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
@@ -71,7 +55,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     if (text.size() < prefix.size())
         return false;
     for (std::size_t k = 0; k < prefix.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(text[k])) != prefix[k])
+        if ((text[k] >= 'A' && text[k] <= 'Z' ? char(text[k] - 'A' + 'a') : text[k]) != prefix[k])
             return false;
     return true;
 }
@@ -274,7 +258,7 @@ std::string fileUrlOf(std::string_view absolutePath)
     url.reserve(url.size() + absolutePath.size() * 3);
     for (const char c : absolutePath) {
         const auto byte = static_cast<unsigned char>(c);
-        if (isUnreserved(byte) || c == '/') {
+        if (isUnreserved(c) || c == '/') {
             url += c;
         } else {
             url += '%';

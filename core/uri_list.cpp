@@ -80,23 +80,6 @@ std::string_view filePathPart(std::string_view url, std::string_view localHost)
     return url.starts_with('/') ? url : std::string_view{};
 }
 
-// The length of the scheme with its ':' (RFC 3986: a letter, then letters,
-// digits, '+', '-' or '.'); 0 when the text does not start with one.
-std::size_t schemeLength(std::string_view text)
-{
-    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
-    if (text.empty() || !isAlpha(text.front()))
-        return 0;
-    for (std::size_t k = 1; k < text.size(); ++k) {
-        const char c = text[k];
-        if (c == ':')
-            return k + 1;
-        if (!isAlpha(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-            return 0;
-    }
-    return 0;
-}
-
 bool isFileOfOtherHost(std::string_view url, std::string_view localHost)
 {
     if (!startsWithNoCase(url, "file://"))
@@ -130,6 +113,21 @@ UriListItem readItem(std::string_view line, std::string_view localHost)
 }
 
 }  // namespace
+
+std::size_t schemeLength(std::string_view text)
+{
+    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    if (text.empty() || !isAlpha(text.front()))
+        return 0;
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == ':')
+            return k + 1;
+        if (!isAlpha(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return 0;
+    }
+    return 0;
+}
 
 std::string thisHostName()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ struct UriListItem {
 
 // Every item of the list, in list order, by the same rules as parseUriList.
 std::vector<UriListItem> readUriList(std::string_view raw, std::string_view localHost);
+
+// The length of the scheme with its ':' at the start of `text` (RFC 3986: a
+// letter, then letters, digits, '+', '-' or '.'); 0 when there is none.
+std::size_t schemeLength(std::string_view text);
 
 // `url` with the password of its user information taken out
 // (ftp://alice:secret@nas/ gives ftp://alice@nas/); anything else as it is.

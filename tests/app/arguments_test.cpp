@@ -10,20 +10,16 @@
 #include "app/display_text.h"
 #include "app/main.h"
 #include "app/run_quillmark.h"
+#include "tests/app/kio_fuse_stand_in.h"
 #include "core/command_line.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_catcher.h"
-#include "tests/support/poll_until.h"
-#include "tests/support/private_dbus_session.h"
-#include "tests/support/spawn_environment.h"
 #include "tests/support/spawned_process.h"
 #include "tests/support/temp_dir.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDataStream>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
@@ -31,7 +27,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -181,38 +176,20 @@ private slots:
     void answersOptionsWithoutADisplay();
 
 private:
-    std::unique_ptr<TempDir> scratch_;
-    PrivateDbusSession session_;
-    SpawnedProcess standIn_;
+    KioFuseStandIn kioFuse_;
 };
 
+// The parent never connects to the bus: its children each do, after the fork.
 void ArgumentsTest::initTestCase()
 {
-    scratch_ = std::make_unique<TempDir>();
-    const std::string runtime = scratch_->path() + "runtime";
-    QVERIFY(::mkdir(runtime.c_str(), 0700) == 0);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
     QString error;
-    QVERIFY2(session_.start(env, &error), qPrintable(error));
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
-        QFAIL("/usr/bin/python3 is needed (Debian package python3)");
-    SpawnedProcess::Options options;
-    options.environment = environmentOf(session_.environment());
-    std::string failure;
-    QVERIFY2(standIn_.start({"/usr/bin/python3", FAKE_KIO_FUSE}, options, &failure), failure.c_str());
-    std::string first;
-    QVERIFY2(pollUntil([&] { return standIn_.readLine(&first) || !standIn_.running(); }, 15000),
-             "the stand-in for kio-fuse did not start (python3-gi is needed)");
-    QCOMPARE(first, std::string("ready"));
+    QVERIFY2(kioFuse_.start(&error), qPrintable(error));
+    qputenv("XDG_RUNTIME_DIR", kioFuse_.runtimeDir().toLocal8Bit());
 }
 
 void ArgumentsTest::cleanupTestCase()
 {
-    standIn_.terminateOrKill(5000);
-    session_.stop();
-    scratch_.reset();
+    kioFuse_.stop();
 }
 
 void ArgumentsTest::listsTheArgumentsAsADropWould_data()
@@ -331,7 +308,7 @@ void ArgumentsTest::listsTheArgumentsAsADropWould()
     Shown shown;
     QByteArray failure;
     const Run run{arguments, folder + "/" + cwd.toStdString(), {}};
-    QVERIFY2(runProgram(run, session_.address().toStdString(), &shown, &failure), failure.constData());
+    QVERIFY2(runProgram(run, kioFuse_.busAddress().toStdString(), &shown, &failure), failure.constData());
 
     QCOMPARE(joined(Strings(shown.entries.begin(), shown.entries.end())), joined(entries));
     QCOMPARE(shown.curDir, bytes(expectedDir));
@@ -352,7 +329,7 @@ void ArgumentsTest::renamesANameThatIsNotUtf8()
     Shown shown;
     QByteArray failure;
     const Run run{{"\xe9t\xe9.jpg", folder + "/IMG_2.JPG"}, folder, "Trip-"};
-    QVERIFY2(runProgram(run, session_.address().toStdString(), &shown, &failure), failure.constData());
+    QVERIFY2(runProgram(run, kioFuse_.busAddress().toStdString(), &shown, &failure), failure.constData());
 
     QCOMPARE(shown.boxes, QStringList{QStringLiteral("Files renamed ! :-)")});
     QCOMPARE(photos.names(), (std::set<std::string>{"Trip-1.jpeg", "Trip-2.jpeg"}));

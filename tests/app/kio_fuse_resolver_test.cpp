@@ -3,19 +3,14 @@
 // with paths, with kio-fuse's error, late, or never.
 
 #include "app/kio_fuse_resolver.h"
+#include "tests/app/kio_fuse_stand_in.h"
 #include "tests/support/poll_until.h"
-#include "tests/support/private_dbus_session.h"
-#include "tests/support/spawn_environment.h"
 #include "tests/support/spawned_process.h"
 
 #include <QDBusConnection>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,43 +47,20 @@ private slots:
     void answersInTheOrderAsked();
 
 private:
-    std::unique_ptr<QTemporaryDir> scratch_;
-    PrivateDbusSession session_;
-    SpawnedProcess standIn_;
+    KioFuseStandIn kioFuse_;
 };
 
 void KioFuseResolverTest::initTestCase()
 {
-    scratch_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(scratch_->isValid());
-    const QDir dir(scratch_->path());
-    QVERIFY(dir.mkpath(QStringLiteral("runtime")));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     QString error;
-    QVERIFY2(session_.start(env, &error), qPrintable(error));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", session_.address().toLocal8Bit());
-
-    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
-        QFAIL("/usr/bin/python3 is needed (Debian package python3)");
-    SpawnedProcess::Options options;
-    options.environment = environmentOf(session_.environment());
-    std::string failure;
-    QVERIFY2(standIn_.start({"/usr/bin/python3", FAKE_KIO_FUSE}, options, &failure), failure.c_str());
-    std::string first;
-    QVERIFY2(pollUntil([&] { return standIn_.readLine(&first) || !standIn_.running(); }, 15000),
-             "the stand-in for kio-fuse did not start (python3-gi is needed)");
-    QCOMPARE(first, std::string("ready"));
+    QVERIFY2(kioFuse_.start(&error), qPrintable(error));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kioFuse_.busAddress().toLocal8Bit());
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 
 void KioFuseResolverTest::cleanupTestCase()
 {
-    standIn_.terminateOrKill(5000);
-    session_.stop();
-    scratch_.reset();
+    kioFuse_.stop();
 }
 
 void KioFuseResolverTest::answersInTheOrderAsked_data()
@@ -166,7 +138,7 @@ void KioFuseResolverTest::answersInTheOrderAsked()
 
     // What an earlier row that failed left unread is not this row's.
     QTest::qWait(50);
-    standIn_.discardOutput();
+    kioFuse_.process().discardOutput();
     KioFuseResolver resolver(1000);
     const auto answers = resolver.makeLocal(urls);
     QCOMPARE(answers.size(), urls.size());
@@ -183,12 +155,12 @@ void KioFuseResolverTest::answersInTheOrderAsked()
     Strings reached;
     QVERIFY(pollUntil(
         [&] {
-            readReached(standIn_, &reached);
+            readReached(kioFuse_.process(), &reached);
             return reached.size() >= std::size_t(asked);
         },
         5000));
     QTest::qWait(100);
-    readReached(standIn_, &reached);
+    readReached(kioFuse_.process(), &reached);
     QCOMPARE(int(reached.size()), asked);
     for (const auto& url : reached)
         QVERIFY2(std::find(urls.begin(), urls.end(), url) != urls.end(), url.c_str());
