@@ -184,7 +184,7 @@ void LauncherTest::cleanup()
 }
 
 // The installed program comes first on PATH, its data first in the XDG
-// folders, as after `make install PREFIX=...`. Its window and Dolphin's
+// folders, as after `make install PREFIX=...`. Its window and the file managers'
 // give their accessibility trees to the session's accessibility bus.
 QProcessEnvironment LauncherTest::baseEnvironment(Folder folder) const
 {
