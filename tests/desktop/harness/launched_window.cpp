@@ -9,9 +9,6 @@
 #include <QPoint>
 #include <QProcess>
 
-#include <csignal>
-#include <sys/types.h>
-
 namespace {
 
 const QString kApplication = QStringLiteral("Quillmark");
@@ -53,16 +50,6 @@ QString boxTextIn(const QJsonObject& tree)
         });
     });
     return text;
-}
-
-bool isRunning(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
 }
 
 // The middle of where `node` is drawn, on the screen; false where it tells
@@ -225,9 +212,6 @@ QStringList LaunchedWindow::arguments() const
 
 void LaunchedWindow::close()
 {
-    for (const pid_t owner : owners()) {
-        ::kill(owner, SIGTERM);
-        if (!pollUntil([&] { return !isRunning(owner); }, 5000))
-            ::kill(owner, SIGKILL);
-    }
+    for (const pid_t owner : owners())
+        terminateOrKill(owner, 5000);
 }
