@@ -43,6 +43,9 @@ namespace {
 enum class Folder { Local, GvfsFtp, KioFtp };
 
 const QString kEntryName = QStringLiteral("Rename as a numbered sequence");
+// What a launcher's quoting must keep: each file manager puts a command line
+// together from the paths.
+const QString kOddName = QStringLiteral("photo \"9\" & #1, it's $HOME.jpg");
 
 QStringList photoNames(int count)
 {
@@ -249,7 +252,7 @@ void LauncherTest::gioLaunchOfTheInstalledEntry_data()
     QTest::addColumn<Folder>("folder");
     QTest::addColumn<QStringList>("files");  // in the order handed to the launcher
     const QStringList three = photoNames(3);
-    QTest::newRow("three photos in a local folder") << Folder::Local << QStringList{three[2], three[0], three[1]};
+    QTest::newRow("three photos in a local folder") << Folder::Local << QStringList{three[2], kOddName, three[0]};
     QTest::newRow("two photos in a gvfs FTP folder") << Folder::GvfsFtp << QStringList{three[1], three[0]};
 }
 
@@ -292,7 +295,7 @@ void LauncherTest::dolphinServiceMenuEntry_data()
 {
     QTest::addColumn<Folder>("folder");
     QTest::addColumn<QStringList>("files");  // as Dolphin shows them, sorted by name
-    QTest::newRow("three photos in a local folder") << Folder::Local << photoNames(3);
+    QTest::newRow("three photos in a local folder") << Folder::Local << (photoNames(2) << kOddName);
     QTest::newRow("two photos in an ftp:// folder") << Folder::KioFtp << photoNames(2);
 }
 
@@ -412,7 +415,7 @@ void LauncherTest::fileManagerActionEntry_data()
 void LauncherTest::fileManagerActionEntry()
 {
     QFETCH(FileManager, fileManager);
-    const QStringList files = photoNames(3);
+    const QStringList files = photoNames(2) << kOddName;
     writePhotos(files);
     startSession(Folder::Local);
     if (QTest::currentTestFailed())
