@@ -42,3 +42,48 @@ void forEachAccessible(const QJsonObject& node, const std::function<void(const Q
     for (const QJsonValue child : node[QStringLiteral("children")].toArray())
         forEachAccessible(child.toObject(), visit);
 }
+
+AccessibleFocusWatch::~AccessibleFocusWatch()
+{
+    stop();
+}
+
+bool AccessibleFocusWatch::start(const QString& reader, const QString& application,
+                                 const QProcessEnvironment& env, QString* fault)
+{
+    process_.setProcessEnvironment(env);
+    process_.start(QStringLiteral("/usr/bin/python3"), {reader, QStringLiteral("--focus"), application});
+    if (!process_.waitForStarted()) {
+        *fault = QStringLiteral("cannot start the focus reader");
+        return false;
+    }
+    if (!nextLine(20000)[QStringLiteral("listening")].toBool()) {
+        *fault = QStringLiteral("the focus reader does not listen: %1")
+                     .arg(QString::fromLocal8Bit(process_.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+QJsonObject AccessibleFocusWatch::next(int timeoutMs)
+{
+    return nextLine(timeoutMs)[QStringLiteral("focus")].toObject();
+}
+
+QJsonObject AccessibleFocusWatch::nextLine(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (!process_.canReadLine())
+        return {};
+    return QJsonDocument::fromJson(process_.readLine()).object();
+}
+
+void AccessibleFocusWatch::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.closeWriteChannel();
+    awaitOrKill(process_, 3000);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -17,3 +18,26 @@ QJsonObject readAccessibilityTree(const QString& reader, const QString& applicat
 
 // Calls `visit` on `node` and on each node below it, depth first.
 void forEachAccessible(const QJsonObject& node, const std::function<void(const QJsonObject&)>& visit);
+
+// The objects of a program that gain the focus, one after the other, as a
+// screen reader follows them: atspi_reader.py --focus, running until
+// stop(). What the tree leaves out, Qt's popup menus, shows here.
+class AccessibleFocusWatch {
+public:
+    AccessibleFocusWatch() = default;
+    ~AccessibleFocusWatch();
+    AccessibleFocusWatch(const AccessibleFocusWatch&) = delete;
+    AccessibleFocusWatch& operator=(const AccessibleFocusWatch&) = delete;
+
+    // Returns once the reader listens.
+    bool start(const QString& reader, const QString& application, const QProcessEnvironment& env, QString* fault);
+    // The next object focused ({"role", "name"}) within `timeoutMs`; empty
+    // if none.
+    QJsonObject next(int timeoutMs);
+    void stop();
+
+private:
+    QJsonObject nextLine(int timeoutMs);
+
+    QProcess process_;
+};

@@ -6,11 +6,19 @@ properties between readings, the way they would go stale for a screen
 reader if the program sent no change events.
 
 Usage: atspi_reader.py [--places] APPLICATION
+       atspi_reader.py --focus APPLICATION
 Each line on standard input asks for a reading; each answer is one line of
 JSON on standard output: {"tree": NODE} with NODE = {"role", "name",
 "description", "text", "children"}, "text" being null where the object has
 no text interface, or {"error": ..., "applications": [...]} when the
 application is not on the bus. Ends at the end of its input.
+
+With --focus, it reads no trees: once it listens it writes {"listening": true},
+then {"focus": {"role", "name"}} for each object of the application that
+gains the focus, as a screen reader follows the focus. That reaches what
+is missing from the tree: Qt leaves its popup menus out of the
+application's children, and tells of them only by their focused items. It
+ends at the end of its input.
 
 With --places, each NODE also gives where it is drawn, as a pointer would
 find it: "extents", [x, y, width, height] on the screen (null where the
@@ -79,9 +87,39 @@ def answer(application_name, places):
         return {"error": str(error), "applications": []}
 
 
+def host_name(event):
+    try:
+        return event.host_application.name
+    except (GLib.Error, AttributeError):
+        return None
+
+
+def watch_focus(application_name):
+    def on_focus(event):
+        if not event.detail1 or host_name(event) != application_name:
+            return
+        focus = {"role": event.source.getRoleName(), "name": event.source.name}
+        print(json.dumps({"focus": focus}), flush=True)
+
+    def on_input(source, condition):
+        if not sys.stdin.readline():
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_input)
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    print(json.dumps({"listening": True}), flush=True)
+    pyatspi.Registry.start()
+
+
 def main():
-    places = "--places" in sys.argv[1:]
-    application_name = [arg for arg in sys.argv[1:] if arg != "--places"][0]
+    options = [arg for arg in sys.argv[1:] if arg.startswith("--")]
+    application_name = [arg for arg in sys.argv[1:] if not arg.startswith("--")][0]
+    if "--focus" in options:
+        watch_focus(application_name)
+        return
+    places = "--places" in options
 
     def on_request(source, condition):
         if not sys.stdin.readline():

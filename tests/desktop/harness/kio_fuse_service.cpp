@@ -3,6 +3,7 @@
 #include "tests/desktop/harness/fuse_device.h"
 #include "tests/support/mount_info.h"
 #include "tests/support/poll_until.h"
+#include "tests/support/process_end.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,9 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -42,26 +40,10 @@ bool hasFtpWorker()
     return false;
 }
 
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
-}
-
 void endProcess(qint64 pid)
 {
-    if (!isRunning(pid))
-        return;
-    ::kill(pid_t(pid), SIGTERM);
-    if (!pollUntil([&] { return !isRunning(pid); }, 10000)) {
-        qWarning("process %lld did not end; killing it", pid);
-        ::kill(pid_t(pid), SIGKILL);
-        pollUntil([&] { return !isRunning(pid); }, 2000);
-    }
+    if (!terminateOrKill(pid, 10000))
+        qWarning("process %lld did not end; it was killed", pid);
 }
 
 }  // namespace

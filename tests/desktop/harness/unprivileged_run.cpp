@@ -90,6 +90,18 @@ std::string UnprivilegedRun::handOver(const std::string& path)
     return copy;
 }
 
+std::string UnprivilegedRun::handOverFolder(const std::string& path)
+{
+    if (scratch_.empty())
+        return {};
+    const fs::path copy = fs::path(scratch_) / fs::path(path).filename();
+    std::error_code error;
+    fs::copy(path, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error)
+        return {};
+    return copy;
+}
+
 int UnprivilegedRun::run(const std::function<int()>& body)
 {
     if (scratch_.empty()) {

@@ -23,6 +23,9 @@ public:
     // scratch folder, where the unprivileged user can (the build tree may
     // not let it), and returns the copy's path; empty on failure.
     std::string handOver(const std::string& path);
+    // The same for a folder and everything below it, links kept as links
+    // (an installed tree); empty on failure.
+    std::string handOverFolder(const std::string& path);
 
     // The body's exit status, or 1 when the child cannot be had.
     int run(const std::function<int()>& body);
