@@ -47,7 +47,7 @@ DropIntake::DropIntake(LocalPathResolver& resolver, std::string localHost)
 
 DropIntake::Outcome DropIntake::take(std::string_view uriList) const
 {
-    const auto items = quillmark::readUriList(uriList, localHost_);
+    auto items = quillmark::readUriList(uriList, localHost_);
     std::vector<std::string> remote;
     for (const auto& item : items)
         if (item.kind == Kind::otherUrl)
@@ -56,14 +56,15 @@ DropIntake::Outcome DropIntake::take(std::string_view uriList) const
 
     Outcome outcome;
     outcome.total = static_cast<int>(items.size());
+    outcome.paths.reserve(items.size());
     std::size_t next = 0;
-    for (const auto& item : items) {
+    for (auto& item : items) {
         const auto leaveOut = [&](std::string why) {
             outcome.leftOut.push_back({quillmark::withoutPassword(item.url), std::move(why)});
         };
         switch (item.kind) {
         case Kind::localPath:
-            outcome.paths.push_back(item.path);
+            outcome.paths.push_back(std::move(item.path));
             break;
         case Kind::fileOfOtherHost:
             leaveOut(std::string(remoteHostInFileUrl));

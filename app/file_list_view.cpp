@@ -9,6 +9,8 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
+#include <algorithm>
+
 FileListView::FileListView(QWidget* parent) : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -143,6 +145,17 @@ void FileListView::selectionChanged(const QItemSelection& selected, const QItemS
     writeMarks(deselected, false);
     writeMarks(selected, true);
     userChanged_ = true;
+}
+
+// Qt measures every range through a full style option, so with thousands
+// of marks that costs more than repainting every row on the screen, which
+// is all a larger region comes to.
+QRegion FileListView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    const int rowsOnScreen = viewport()->height() / std::max(itemHeight(), 1) + 1;
+    if (selection.size() > rowsOnScreen)
+        return viewport()->rect();
+    return QListView::visualRegionForSelection(selection);
 }
 
 void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

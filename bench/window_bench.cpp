@@ -436,8 +436,8 @@ private:
 };
 
 // The floor of a run is the same run by the core alone, without a window,
-// then a reset with the new names: the window's own part is what it adds,
-// its notice at the end included.
+// then a reset with the new names, then the same notice as a bare box: the
+// window's own part is what it adds. The reset alone is given beside.
 void BM_Rename(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
@@ -470,7 +470,13 @@ void BM_Rename(benchmark::State& state)
         if (bare->isMarked(0))
             state.SkipWithError("the floor kept a mark");
         resetSeconds += reset;
-        return run + reset;
+        NoticeCloser closer;
+        const double notice = timed([] {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillmark"), QStringLiteral("Files renamed ! :-)"),
+                            QMessageBox::Ok, form);
+            box.exec();
+        });
+        return run + reset + notice;
     };
     timeAgainstFloor(state, window, floor);
     state.counters["floor_reset_ms"] = resetSeconds * 1e3 / static_cast<double>(state.iterations());

@@ -34,6 +34,10 @@ struct UriListItem {
 // Every item of the list, in list order, by the same rules as parseUriList.
 std::vector<UriListItem> readUriList(std::string_view raw, std::string_view localHost);
 
+// Whether the list holds any item at all, by the same rules: true at its
+// first line that is neither empty nor a comment, read no further.
+bool uriListHasItem(std::string_view raw);
+
 // `url` with the password of its user information taken out
 // (ftp://alice:secret@nas/ gives ftp://alice@nas/); anything else as it is.
 std::string withoutPassword(std::string_view url);
