@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QAbstractItemModelTester>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -117,6 +118,8 @@ private slots:
     void userSelectionSetsMarksAndCaret_data();
     void userSelectionSetsMarksAndCaret();
     void programChangesShowWithoutClick();
+    void clickRepaintsEveryRowItUnmarks_data();
+    void clickRepaintsEveryRowItUnmarks();
     void userChangeAfterProgramChangeKeepsOtherMarks();
     void listOperationRefreshesFromMarks();
     void manyEntriesArriveInOneReset();
@@ -198,6 +201,43 @@ void FileListViewTest::programChangesShowWithoutClick()
     QVERIFY(!fixture.view.currentIndex().isValid());
     QCOMPARE(fixture.clicks->size(), 0);
     QCOMPARE(fixture.marks(), QList<int>({1, 5, 6, 9}));
+}
+
+void FileListViewTest::clickRepaintsEveryRowItUnmarks_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("markEvery");
+
+    // The list shows about 40 rows.
+    QTest::newRow("3 marked ranges") << 10 << 3;
+    QTest::newRow("100 marked ranges, more than rows on the screen") << 200 << 2;
+}
+
+// What the screen shows after a click that unmarks many rows is what a
+// fresh paint of the list shows: no row is left drawn as marked.
+void FileListViewTest::clickRepaintsEveryRowItUnmarks()
+{
+    QFETCH(int, entries);
+    QFETCH(int, markEvery);
+    ViewFixture fixture(entries);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    for (int row = 0; row < entries; row += markEvery)
+        fixture.list.setSelected(row, true);
+    fixture.view.refreshFromMarks();
+    QWidget* rows = fixture.view.viewport();
+    const auto onScreen = [&] {
+        const QPoint at = rows->mapTo(&fixture.view, QPoint(0, 0));
+        return fixture.view.screen()
+            ->grabWindow(fixture.view.winId(), at.x(), at.y(), rows->width(), rows->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto freshlyPainted = [&] { return rows->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QTRY_COMPARE(onScreen(), freshlyPainted());
+
+    fixture.act("click 1");
+    QCOMPARE(fixture.marks(), QList<int>{1});
+    QTRY_COMPARE(onScreen(), freshlyPainted());
 }
 
 void FileListViewTest::userChangeAfterProgramChangeKeepsOtherMarks()
