@@ -93,11 +93,20 @@ TForm1* form = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 // Qt posts layout and paint work for later; a figure that left it out
-// would hide the part most likely to grow with the list.
+// would hide the part most likely to grow with the list. The platform asks
+// for a paint some milliseconds after the change, so a quick change would
+// leave its paint to whatever comes next: the windows paint what they hold
+// dirty now, no more.
 void settle()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window, &paintNow);
+    }
 }
 
 template <class Action>
