@@ -161,17 +161,26 @@ private:
     QStringList names_;
 };
 
+// Qt measures every range of a selection that changes, to repaint just
+// those rows; the window's list repaints its whole screen instead when the
+// ranges outnumber its rows. This view always does, for a floor that
+// repaints as the window does.
+class ScreenRepaintingView : public QListView {
+protected:
+    QRegion visualRegionForSelection(const QItemSelection&) const override { return viewport()->rect(); }
+};
+
 // A bare Qt list the size of the window's, in its font, beside it.
 class BareList {
 public:
-    BareList()
+    explicit BareList(std::unique_ptr<QListView> view = std::make_unique<QListView>()) : view_(std::move(view))
     {
-        view_.setSelectionMode(QAbstractItemView::ExtendedSelection);
-        view_.setUniformItemSizes(true);
-        view_.setFont(form->ListBox1->font());
-        view_.setModel(&model_);
-        view_.resize(form->ListBox1->size());
-        view_.show();
+        view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view_->setUniformItemSizes(true);
+        view_->setFont(form->ListBox1->font());
+        view_->setModel(&model_);
+        view_->resize(form->ListBox1->size());
+        view_->show();
     }
 
     void fill(int n, int firstMark)
@@ -245,7 +254,7 @@ public:
     }
 
     int count() const { return static_cast<int>(names().size()); }
-    bool isMarked(int i) const { return view_.selectionModel()->isSelected(model_.index(i)); }
+    bool isMarked(int i) const { return view_->selectionModel()->isSelected(model_.index(i)); }
 
 private:
     const QStringList& names() const { return model_.names(); }
@@ -264,15 +273,16 @@ private:
             selection.append(QItemSelectionRange(model_.index(i), model_.index(last)));
             i = last;
         }
-        view_.selectionModel()->select(selection, QItemSelectionModel::Select);
+        view_->selectionModel()->select(selection, QItemSelectionModel::Select);
     }
 
     BareModel model_;
-    QListView view_;
+    std::unique_ptr<QListView> view_;
     std::vector<bool> marks_;
 };
 
 BareList* bare = nullptr;
+BareList* bareRepaintingItsScreen = nullptr;
 
 void fillList(int n, int firstMark)
 {
@@ -356,7 +366,7 @@ void BM_Drop(benchmark::State& state)
 }
 
 // Marks on every odd entry: a mark on the first would block the move.
-void BM_Up(benchmark::State& state)
+void timeUp(benchmark::State& state, BareList& floorList)
 {
     const auto n = static_cast<int>(state.range(0));
     const auto window = [&] {
@@ -367,9 +377,9 @@ void BM_Up(benchmark::State& state)
         return seconds;
     };
     const auto floor = [&] {
-        bare->fill(n, 1);
-        const double seconds = timed([] { bare->move(-1); });
-        if (!bare->isMarked(0))
+        floorList.fill(n, 1);
+        const double seconds = timed([&] { floorList.move(-1); });
+        if (!floorList.isMarked(0))
             state.SkipWithError("the floor did not move the marked entries");
         return seconds;
     };
@@ -377,7 +387,7 @@ void BM_Up(benchmark::State& state)
 }
 
 // Marks on every even entry; n is even, so the last entry is free.
-void BM_Down(benchmark::State& state)
+void timeDown(benchmark::State& state, BareList& floorList)
 {
     const auto n = static_cast<int>(state.range(0));
     const auto window = [&] {
@@ -388,14 +398,19 @@ void BM_Down(benchmark::State& state)
         return seconds;
     };
     const auto floor = [&] {
-        bare->fill(n, 0);
-        const double seconds = timed([] { bare->move(+1); });
-        if (!bare->isMarked(n - 1))
+        floorList.fill(n, 0);
+        const double seconds = timed([&] { floorList.move(+1); });
+        if (!floorList.isMarked(n - 1))
             state.SkipWithError("the floor did not move the marked entries");
         return seconds;
     };
     timeAgainstFloor(state, window, floor);
 }
+
+void BM_Up(benchmark::State& state) { timeUp(state, *bare); }
+void BM_Down(benchmark::State& state) { timeDown(state, *bare); }
+void BM_UpScreenRepaint(benchmark::State& state) { timeUp(state, *bareRepaintingItsScreen); }
+void BM_DownScreenRepaint(benchmark::State& state) { timeDown(state, *bareRepaintingItsScreen); }
 
 void BM_Remove(benchmark::State& state)
 {
@@ -502,6 +517,8 @@ BENCHMARK(BM_Up)->Apply(sizes);
 BENCHMARK(BM_Down)->Apply(sizes);
 BENCHMARK(BM_Remove)->Apply(sizes);
 BENCHMARK(BM_Rename)->Apply(sizes);
+BENCHMARK(BM_UpScreenRepaint)->Apply(sizes);
+BENCHMARK(BM_DownScreenRepaint)->Apply(sizes);
 
 // Shows the runs as usual, and keeps each figure for the table.
 class FloorReporter : public benchmark::ConsoleReporter {
@@ -535,6 +552,8 @@ public:
                         large->second.window / small->second.window);
         }
         std::printf("(ratio: the median of the passes' window/floor; linear in the count gives 100k/10k near 10)\n");
+        std::printf("(...ScreenRepaint: against a floor whose view repaints its screen for a change of the\n"
+                    " selection, as the window's does for many ranges, instead of measuring every range)\n");
     }
 
 private:
@@ -578,11 +597,14 @@ int main(int argc, char** argv)
     settle();
     BareList floor;
     bare = &floor;
+    BareList floorRepaintingItsScreen(std::make_unique<ScreenRepaintingView>());
+    bareRepaintingItsScreen = &floorRepaintingItsScreen;
 
     FloorReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable();
     benchmark::Shutdown();
+    bareRepaintingItsScreen = nullptr;
     bare = nullptr;
     form = nullptr;
     return 0;
