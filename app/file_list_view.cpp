@@ -4,6 +4,7 @@
 #include "app/file_list_model.h"
 #include "core/file_list.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -78,8 +79,19 @@ void FileListView::endListChange()
 
 void FileListView::endEntriesChange()
 {
-    model_->entriesRenamed(0, list_->count() - 1);
+    tellScreenReadersOfChangedEntries();
     refreshFromMarks();
+}
+
+// Qt's list lays every row out again after any dataChanged(), which with
+// 100,000 entries costs more than the change itself. A name never changes
+// a row's size, and refreshFromMarks() redraws every row on the screen, so
+// the view needs no more; a screen reader, though, hears of the changed
+// rows only through dataChanged().
+void FileListView::tellScreenReadersOfChangedEntries()
+{
+    if (QAccessible::isActive())
+        model_->entriesRenamed(0, list_->count() - 1);
 }
 
 // One range per run of marked entries, applied in one go: linear in the

@@ -80,6 +80,7 @@ private:
     void beginListChange();
     void endListChange();
     void endEntriesChange();
+    void tellScreenReadersOfChangedEntries();
 
     void beginUserAction();
     void endUserAction();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QAbstractItemModelTester>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -90,6 +91,22 @@ struct ViewFixture {
         QApplication::sendEvent(view.viewport(), &up);
     }
 
+    // The list's rows as the screen holds them, and as a paint of them all
+    // would draw them now.
+    QImage rowsOnScreen() const
+    {
+        const QWidget* rows = view.viewport();
+        const QPoint at = rows->mapTo(&view, QPoint(0, 0));
+        return view.screen()
+            ->grabWindow(view.winId(), at.x(), at.y(), rows->width(), rows->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage rowsPaintedAfresh() const
+    {
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
     QList<int> marks() const
     {
         QList<int> rows;
@@ -120,6 +137,7 @@ private slots:
     void programChangesShowWithoutClick();
     void clickRepaintsEveryRowItUnmarks_data();
     void clickRepaintsEveryRowItUnmarks();
+    void entriesChangedInPlaceShowOnTheScreen();
     void userChangeAfterProgramChangeKeepsOtherMarks();
     void listOperationRefreshesFromMarks();
     void manyEntriesArriveInOneReset();
@@ -224,20 +242,33 @@ void FileListViewTest::clickRepaintsEveryRowItUnmarks()
     for (int row = 0; row < entries; row += markEvery)
         fixture.list.setSelected(row, true);
     fixture.view.refreshFromMarks();
-    QWidget* rows = fixture.view.viewport();
-    const auto onScreen = [&] {
-        const QPoint at = rows->mapTo(&fixture.view, QPoint(0, 0));
-        return fixture.view.screen()
-            ->grabWindow(fixture.view.winId(), at.x(), at.y(), rows->width(), rows->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const auto freshlyPainted = [&] { return rows->grab().toImage().convertToFormat(QImage::Format_RGB32); };
-    QTRY_COMPARE(onScreen(), freshlyPainted());
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
 
     fixture.act("click 1");
     QCOMPARE(fixture.marks(), QList<int>{1});
-    QTRY_COMPARE(onScreen(), freshlyPainted());
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+}
+
+// Renamed rows show their new names, in a list scrolled away from its top
+// that stays where it is.
+void FileListViewTest::entriesChangedInPlaceShowOnTheScreen()
+{
+    ViewFixture fixture(200);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    fixture.list.setCaret(120);
+    fixture.view.refreshFromMarks();
+    const int scrolled = fixture.view.verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+    const QImage before = fixture.rowsOnScreen();
+
+    fixture.view.changeEntries([&] {
+        for (int i = 0; i < 200; ++i)
+            fixture.list.setEntry(i, "renamed" + std::to_string(i) + ".jpg");
+    });
+    QCOMPARE(fixture.view.verticalScrollBar()->value(), scrolled);
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+    QVERIFY(fixture.rowsOnScreen() != before);
 }
 
 void FileListViewTest::userChangeAfterProgramChangeKeepsOtherMarks()
