@@ -47,7 +47,7 @@ DropIntake::DropIntake(LocalPathResolver& resolver, std::string localHost)
 
 DropIntake::Outcome DropIntake::take(std::string_view uriList) const
 {
-    const auto items = quillmark::readUriList(uriList, localHost_);
+    auto items = quillmark::readUriList(uriList, localHost_);
     std::vector<std::string> remote;
     for (const auto& item : items)
         if (item.kind == Kind::otherUrl)
@@ -56,19 +56,21 @@ DropIntake::Outcome DropIntake::take(std::string_view uriList) const
 
     Outcome outcome;
     outcome.total = static_cast<int>(items.size());
+    outcome.paths.reserve(items.size());
+    outcome.pathItems.reserve(items.size());
     std::size_t next = 0;
     for (std::size_t place = 0; place < items.size(); ++place) {
-        const auto& item = items[place];
+        auto& item = items[place];
         const auto leaveOut = [&](std::string why) {
             outcome.leftOut.push_back({quillmark::withoutPassword(item.url), std::move(why), place});
         };
-        const auto take = [&](const std::string& path) {
-            outcome.paths.push_back(path);
+        const auto take = [&](std::string path) {
+            outcome.paths.push_back(std::move(path));
             outcome.pathItems.push_back(place);
         };
         switch (item.kind) {
         case Kind::localPath:
-            take(item.path);
+            take(std::move(item.path));
             break;
         case Kind::fileOfOtherHost:
             leaveOut(std::string(remoteHostInFileUrl));

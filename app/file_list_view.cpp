@@ -4,10 +4,13 @@
 #include "app/file_list_model.h"
 #include "core/file_list.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+
+#include <algorithm>
 
 FileListView::FileListView(QWidget* parent) : QListView(parent)
 {
@@ -76,8 +79,19 @@ void FileListView::endListChange()
 
 void FileListView::endEntriesChange()
 {
-    model_->entriesRenamed(0, list_->count() - 1);
+    tellScreenReadersOfChangedEntries();
     refreshFromMarks();
+}
+
+// Qt's list lays every row out again after any dataChanged(), which with
+// 100,000 entries costs more than the change itself. A name never changes
+// a row's size, and refreshFromMarks() redraws every row on the screen, so
+// the view needs no more; a screen reader, though, hears of the changed
+// rows only through dataChanged().
+void FileListView::tellScreenReadersOfChangedEntries()
+{
+    if (QAccessible::isActive())
+        model_->entriesRenamed(0, list_->count() - 1);
 }
 
 // One range per run of marked entries, applied in one go: linear in the
@@ -143,6 +157,17 @@ void FileListView::selectionChanged(const QItemSelection& selected, const QItemS
     writeMarks(deselected, false);
     writeMarks(selected, true);
     userChanged_ = true;
+}
+
+// Qt measures every range through a full style option, so with thousands
+// of marks that costs more than repainting every row on the screen, which
+// is all a larger region comes to.
+QRegion FileListView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    const int rowsOnScreen = viewport()->height() / std::max(itemHeight(), 1) + 1;
+    if (selection.size() > rowsOnScreen)
+        return viewport()->rect();
+    return QListView::visualRegionForSelection(selection);
 }
 
 void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -73,12 +73,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void beginListChange();
     void endListChange();
     void endEntriesChange();
+    void tellScreenReadersOfChangedEntries();
 
     void beginUserAction();
     void endUserAction();

@@ -268,9 +268,15 @@ namespace {
 
 // The raw list, not QMimeData::urls(): QUrl loses names that are not UTF-8
 // and cuts names at an unescaped '#'.
-std::string uriListOf(const QMimeData& data)
+QByteArray uriListOf(const QMimeData& data)
 {
-    return data.data(QStringLiteral("text/uri-list")).toStdString();
+    return data.data(QStringLiteral("text/uri-list"));
+}
+
+// Read in place: a list of many files is megabytes.
+std::string_view bytesOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 // The window carries out no action on what is dropped: it only reads the
@@ -289,10 +295,11 @@ void takeDrag(QDropEvent& event)
 }  // namespace
 
 // Any URL may come to something listed, so any is let in; what cannot be
-// listed is told at the drop.
+// listed is told at the drop. The first item decides, so a drag of many
+// files is read once, at the drop.
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!quillmark::readUriList(uriListOf(*event->mimeData()), {}).empty())
+    if (quillmark::uriListHasItem(bytesOf(uriListOf(*event->mimeData()))))
         takeDrag(*event);
 }
 
@@ -310,7 +317,8 @@ void TForm1::dropEvent(QDropEvent* event)
 void TForm1::takeDrop(const QMimeData& drop)
 {
     const DropIntake intake(*resolver_, quillmark::thisHostName());
-    const DropIntake::Outcome outcome = intake.take(uriListOf(drop));
+    const QByteArray uriList = uriListOf(drop);
+    const DropIntake::Outcome outcome = intake.take(bytesOf(uriList));
     listTaken(outcome.paths, outcome.report());
 }
 

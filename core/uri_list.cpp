@@ -1,7 +1,6 @@
 #include "core/uri_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -22,28 +21,40 @@ int hexValue(char c)
     return -1;
 }
 
+// Unescaped runs are copied whole: a drop of many files spends most of its
+// reading here.
 std::string percentDecode(std::string_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '%' && k + 2 < text.size()) {
-            const int high = hexValue(text[k + 1]);
-            const int low = hexValue(text[k + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes += static_cast<char>(high * 16 + low);
-                k += 2;
-                continue;
-            }
+    for (;;) {
+        const auto percent = text.find('%');
+        bytes.append(text.substr(0, percent));
+        if (percent == std::string_view::npos)
+            return bytes;
+        text.remove_prefix(percent);
+        const int high = text.size() > 2 ? hexValue(text[1]) : -1;
+        const int low = text.size() > 2 ? hexValue(text[2]) : -1;
+        if (high >= 0 && low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
+            text.remove_prefix(3);
+        } else {
+            bytes += '%';  // a stray '%' is kept as it stands
+            text.remove_prefix(1);
         }
-        bytes += text[k];  // a stray '%' is kept as it stands
     }
-    return bytes;
+}
+
+// Schemes and host names fold case in ASCII alone (RFC 3986), whatever the
+// locale: in a Turkish 8-bit one, tolower('I') is no 'i'.
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool sameNoCase(char a, char b)
 {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return asciiLower(a) == asciiLower(b);
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
@@ -62,68 +73,72 @@ bool isLocalHost(std::string_view host, std::string_view localHost)
     return host.empty() || equalNoCase(host, "localhost") || (!localHost.empty() && equalNoCase(host, localHost));
 }
 
-// The path part of a file URL, still escaped; empty if it names no local path.
-std::string_view filePathPart(std::string_view url, std::string_view localHost)
+// After "file:": file://host/path or file:/path. A file on another machine
+// is not this machine's file of the same path.
+void readFileUrl(std::string_view rest, std::string_view localHost, UriListItem& item)
 {
-    if (!startsWithNoCase(url, "file:"))
-        return {};
-    url.remove_prefix(5);
-    if (url.starts_with("//")) {
-        // file://host/path: a file on another machine is not this
-        // machine's file of the same path.
-        url.remove_prefix(2);
-        const auto slash = url.find('/');
-        if (slash == std::string_view::npos || !isLocalHost(url.substr(0, slash), localHost))
-            return {};
-        url.remove_prefix(slash);
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const auto slash = rest.find('/');
+        if (!isLocalHost(rest.substr(0, slash), localHost)) {
+            item.kind = UriListItem::Kind::fileOfOtherHost;
+            return;
+        }
+        if (slash == std::string_view::npos)
+            return;
+        rest.remove_prefix(slash);
     }
-    return url.starts_with('/') ? url : std::string_view{};
-}
-
-bool isFileOfOtherHost(std::string_view url, std::string_view localHost)
-{
-    if (!startsWithNoCase(url, "file://"))
-        return false;
-    url.remove_prefix(7);
-    const auto host = url.substr(0, url.find('/'));
-    return !isLocalHost(host, localHost);
+    if (!rest.starts_with('/'))
+        return;
+    // An escaped NUL would cut the path short in every system call and so
+    // name another file.
+    auto path = percentDecode(rest);
+    if (path.find('\0') != std::string::npos)
+        return;
+    item.kind = UriListItem::Kind::localPath;
+    item.path = std::move(path);
 }
 
 UriListItem readItem(std::string_view line, std::string_view localHost)
 {
     UriListItem item{UriListItem::Kind::noFile, std::string(line), {}};
-    if (startsWithNoCase(line, "file:")) {
-        if (isFileOfOtherHost(line, localHost)) {
-            item.kind = UriListItem::Kind::fileOfOtherHost;
-            return item;
-        }
-        const auto escaped = filePathPart(line, localHost);
-        // An escaped NUL would cut the path short in every system call and
-        // so name another file.
-        auto path = percentDecode(escaped);
-        if (!escaped.empty() && path.find('\0') == std::string::npos) {
-            item.kind = UriListItem::Kind::localPath;
-            item.path = std::move(path);
-        }
-        return item;
-    }
-    if (schemeLength(line) > 0)
+    if (startsWithNoCase(line, "file:"))
+        readFileUrl(line.substr(5), localHost, item);
+    else if (schemeLength(line) > 0)
         item.kind = UriListItem::Kind::otherUrl;
     return item;
+}
+
+// The next line that is an item, taken off the front of `raw` with the
+// lines before it: not empty, not a comment, less its line end and any NUL
+// that a source left there. Empty when no item is left.
+std::string_view nextItemLine(std::string_view& raw)
+{
+    while (!raw.empty()) {
+        const auto end = raw.find('\n');
+        auto line = raw.substr(0, end);
+        raw.remove_prefix(end == std::string_view::npos ? raw.size() : end + 1);
+
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\0'))
+            line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#')
+            return line;
+    }
+    return {};
 }
 
 }  // namespace
 
 std::size_t schemeLength(std::string_view text)
 {
-    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto isAlpha = [](char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; };
     if (text.empty() || !isAlpha(text.front()))
         return 0;
     for (std::size_t k = 1; k < text.size(); ++k) {
         const char c = text[k];
         if (c == ':')
             return k + 1;
-        if (!isAlpha(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
             return 0;
     }
     return 0;
@@ -156,18 +171,15 @@ std::vector<std::string> parseUriList(std::string_view raw, std::string_view loc
 std::vector<UriListItem> readUriList(std::string_view raw, std::string_view localHost)
 {
     std::vector<UriListItem> items;
-    while (!raw.empty()) {
-        const auto end = raw.find('\n');
-        auto line = raw.substr(0, end);
-        raw.remove_prefix(end == std::string_view::npos ? raw.size() : end + 1);
-
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\0'))
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
+    items.reserve(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n')) + 1);
+    for (auto line = nextItemLine(raw); !line.empty(); line = nextItemLine(raw))
         items.push_back(readItem(line, localHost));
-    }
     return items;
+}
+
+bool uriListHasItem(std::string_view raw)
+{
+    return !nextItemLine(raw).empty();
 }
 
 std::string withoutPassword(std::string_view url)

@@ -39,6 +39,10 @@ std::vector<UriListItem> readUriList(std::string_view raw, std::string_view loca
 // letter, then letters, digits, '+', '-' or '.'); 0 when there is none.
 std::size_t schemeLength(std::string_view text);
 
+// Whether the list holds any item at all, by the same rules: true at its
+// first line that is neither empty nor a comment, read no further.
+bool uriListHasItem(std::string_view raw);
+
 // `url` with the password of its user information taken out
 // (ftp://alice:secret@nas/ gives ftp://alice@nas/); anything else as it is.
 std::string withoutPassword(std::string_view url);

@@ -6,6 +6,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QAbstractItemModelTester>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +91,22 @@ struct ViewFixture {
         QApplication::sendEvent(view.viewport(), &up);
     }
 
+    // The list's rows as the screen holds them, and as a paint of them all
+    // would draw them now.
+    QImage rowsOnScreen() const
+    {
+        const QWidget* rows = view.viewport();
+        const QPoint at = rows->mapTo(&view, QPoint(0, 0));
+        return view.screen()
+            ->grabWindow(view.winId(), at.x(), at.y(), rows->width(), rows->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage rowsPaintedAfresh() const
+    {
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
     QList<int> marks() const
     {
         QList<int> rows;
@@ -117,6 +135,9 @@ private slots:
     void userSelectionSetsMarksAndCaret_data();
     void userSelectionSetsMarksAndCaret();
     void programChangesShowWithoutClick();
+    void clickRepaintsEveryRowItUnmarks_data();
+    void clickRepaintsEveryRowItUnmarks();
+    void entriesChangedInPlaceShowOnTheScreen();
     void userChangeAfterProgramChangeKeepsOtherMarks();
     void listOperationRefreshesFromMarks();
     void manyEntriesArriveInOneReset();
@@ -198,6 +219,56 @@ void FileListViewTest::programChangesShowWithoutClick()
     QVERIFY(!fixture.view.currentIndex().isValid());
     QCOMPARE(fixture.clicks->size(), 0);
     QCOMPARE(fixture.marks(), QList<int>({1, 5, 6, 9}));
+}
+
+void FileListViewTest::clickRepaintsEveryRowItUnmarks_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("markEvery");
+
+    // The list shows about 40 rows.
+    QTest::newRow("3 marked ranges") << 10 << 3;
+    QTest::newRow("100 marked ranges, more than rows on the screen") << 200 << 2;
+}
+
+// What the screen shows after a click that unmarks many rows is what a
+// fresh paint of the list shows: no row is left drawn as marked.
+void FileListViewTest::clickRepaintsEveryRowItUnmarks()
+{
+    QFETCH(int, entries);
+    QFETCH(int, markEvery);
+    ViewFixture fixture(entries);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    for (int row = 0; row < entries; row += markEvery)
+        fixture.list.setSelected(row, true);
+    fixture.view.refreshFromMarks();
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+
+    fixture.act("click 1");
+    QCOMPARE(fixture.marks(), QList<int>{1});
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+}
+
+// Renamed rows show their new names, in a list scrolled away from its top
+// that stays where it is.
+void FileListViewTest::entriesChangedInPlaceShowOnTheScreen()
+{
+    ViewFixture fixture(200);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    fixture.list.setCaret(120);
+    fixture.view.refreshFromMarks();
+    const int scrolled = fixture.view.verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+    const QImage before = fixture.rowsOnScreen();
+
+    fixture.view.changeEntries([&] {
+        for (int i = 0; i < 200; ++i)
+            fixture.list.setEntry(i, "renamed" + std::to_string(i) + ".jpg");
+    });
+    QCOMPARE(fixture.view.verticalScrollBar()->value(), scrolled);
+    QTRY_COMPARE(fixture.rowsOnScreen(), fixture.rowsPaintedAfresh());
+    QVERIFY(fixture.rowsOnScreen() != before);
 }
 
 void FileListViewTest::userChangeAfterProgramChangeKeepsOtherMarks()

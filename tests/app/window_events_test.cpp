@@ -14,6 +14,7 @@
 #include "core/file_system.h"
 #include "tests/app/fake_resolver.h"
 #include "tests/support/drop_events.h"
+#include "tests/support/fenced_bytes.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/app/screen_reader.h"
 
@@ -242,6 +243,8 @@ private slots:
     void dropWhoseHandlingFailsIsReportedAndTheWindowGoesOn();
     void dropWhoseHandlingFailsLeavesQtsFramesBeforeTheError();
     void dropReportLeavesQtsFramesBeforeItsBox();
+    void dragEntryDecidesAtTheFirstItem_data();
+    void dragEntryDecidesAtTheFirstItem();
     void secondDropAppendsAndMovesTheFolder();
     void clickEnablesRemoveShowsIndexAndPreview();
     void clickOnAnUnselectedCaretKeepsRemoveAsItWas();
@@ -408,6 +411,43 @@ void WindowEventsTest::dropReportLeavesQtsFramesBeforeItsBox()
     QCOMPARE(w.boxes.seen().size(), 1);
     QCOMPARE(w.boxes.seen().first().text,
              QStringLiteral("Nothing in the drop could be listed:\nfile://nas/a.jpg: a remote host in a file:// URL."));
+}
+
+void WindowEventsTest::dragEntryDecidesAtTheFirstItem_data()
+{
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<int>("readable");  // the bytes before the fence; -1 for all
+    QTest::addColumn<bool>("accepted");
+
+    constexpr int lines = 100000;
+    const QByteArray file = "file:///home/ann/Pictures/IMG_0001.JPG\r\n";
+    QByteArray files;
+    QByteArray comments;
+    for (int i = 0; i < lines - 1; ++i) {
+        files += file;
+        comments += i % 2 ? QByteArray("# from the file manager\r\n") : QByteArray("\r\n");
+    }
+    // Everything after the first line faults when read.
+    QTest::newRow("an item first of 100,000 lines") << file + files << int(file.size()) << true;
+    QTest::newRow("an item last of 100,000 lines") << comments + "smb://nas/a.jpg" << -1 << true;
+    QTest::newRow("no item in 100,000 lines") << comments + "# the end\r\n" << -1 << false;
+}
+
+// The window's answer to a drag that enters: in, as soon as one line may
+// come to something listed.
+void WindowEventsTest::dragEntryDecidesAtTheFirstItem()
+{
+    QFETCH(QByteArray, uriList);
+    QFETCH(int, readable);
+    QFETCH(bool, accepted);
+    const std::string_view bytes(uriList.constData(), static_cast<std::size_t>(uriList.size()));
+    const FencedBytes fenced(bytes, readable < 0 ? bytes.size() : static_cast<std::size_t>(readable));
+    const RawUriList data(QByteArray::fromRawData(fenced.view().data(), static_cast<qsizetype>(fenced.view().size())));
+    Window w;
+    QDragEnterEvent enter(w.form->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.form.get(), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QCOMPARE(w.form->fileList.count(), 0);
 }
 
 void WindowEventsTest::dropAnswersCopyOrTheProposedAction_data()

@@ -1,6 +1,7 @@
 #include "core/uri_list.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/fenced_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,66 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"RawBytesKept", "ftp://h/\xe9t\xe9 1.jpg \r\n", {Kind::otherUrl}, {"ftp://h/\xe9t\xe9 1.jpg "}, {}},
         ItemCase{"OnlyComments", "# a\r\n\r\n", {}, {}, {}}),
     [](const auto& info) { return info.param.title; });
+
+// Whether a drag is let in: any line that is neither empty nor a comment,
+// whatever it names, and nothing read after it.
+struct HasItemCase {
+    const char* title;
+    std::string raw;
+    bool hasItem;
+};
+
+class UriListHasItemTest : public testing::TestWithParam<HasItemCase> {};
+
+TEST_P(UriListHasItemTest, IsTrueAtTheFirstLineThatIsAnItem)
+{
+    EXPECT_EQ(quillmark::uriListHasItem(GetParam().raw), GetParam().hasItem);
+    EXPECT_EQ(quillmark::uriListHasItem(GetParam().raw), !quillmark::readUriList(GetParam().raw, {}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UriListHasItemTest,
+    testing::Values(HasItemCase{"Empty", "", false},
+                    HasItemCase{"CommentsBlankLinesAndNuls", std::string("# a\r\n\r\n\n\0\r\n\r\0\n", 14), false},
+                    HasItemCase{"ALocalFile", "file:///p/a.jpg\r\n", true},
+                    HasItemCase{"AfterAComment", "# a\r\nsmb://nas/b.jpg", true},
+                    HasItemCase{"AnotherMachinesFile", "file://nas/a.jpg\r\n", true},
+                    HasItemCase{"NoSchemeAtAll", "\r\nIMG 1.jpg\r\n", true},
+                    HasItemCase{"OneByteWithoutLineEnd", "x", true}),
+    [](const auto& info) { return info.param.title; });
+
+// Lines that are no items, as many as a big drop has files.
+std::string linesWithoutItems(int count)
+{
+    std::string raw;
+    for (int i = 0; i < count; ++i)
+        raw += i % 3 == 0 ? std::string("# from the file manager\r\n") : i % 3 == 1 ? std::string("\r\n") : std::string("\0\n", 2);
+    return raw;
+}
+
+const std::string oneFile = "file:///home/ann/Pictures/IMG_0001.JPG\r\n";
+constexpr int manyLines = 100000;
+
+TEST(UriListHasItem, DecidesAtTheFirstItemOfAHundredThousandLinesAndReadsNoFurther)
+{
+    std::string raw = oneFile;
+    for (int i = 1; i < manyLines; ++i)
+        raw += i % 2 ? oneFile : "# a comment\r\n";
+    const FencedBytes list(raw, oneFile.size());
+    EXPECT_TRUE(quillmark::uriListHasItem(list.view()));
+}
+
+TEST(UriListHasItem, FindsTheOneItemAfterAHundredThousandLinesWithout)
+{
+    const std::string raw = linesWithoutItems(manyLines - 1) + "file:///p/last.jpg";
+    EXPECT_TRUE(quillmark::uriListHasItem(raw));
+    EXPECT_EQ(quillmark::readUriList(raw, {}).size(), 1u);
+}
+
+TEST(UriListHasItem, IsFalseForAHundredThousandLinesWithoutAnItem)
+{
+    EXPECT_FALSE(quillmark::uriListHasItem(linesWithoutItems(manyLines)));
+}
 
 struct PasswordCase {
     const char* title;
