@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -30,37 +32,52 @@ std::size_t folderLengthOf(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-// The names in `folder`; empty when it cannot be read.
-std::unordered_set<std::string> namesIn(const std::string& folder)
-{
-    std::unordered_set<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
+// The names in one folder, looked up without a copy of the name asked for.
+class FolderListing {
+public:
+    // Empty when the folder cannot be read.
+    explicit FolderListing(const std::string& folder)
+    {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const dirent* entry = ::readdir(dir))
+            storage_.emplace_back(entry->d_name);
+        ::closedir(dir);
+        names_.reserve(storage_.size());
+        for (const auto& name : storage_)
+            names_.insert(name);
+    }
+
+    bool holds(std::string_view name) const { return names_.count(name) != 0; }
+
+private:
+    std::deque<std::string> storage_;  // never moves what the set points into
+    std::unordered_set<std::string_view> names_;
+};
 
 }  // namespace
 
 std::vector<std::string> ArgumentIntake::lookUpNames(const std::vector<std::string>& paths)
 {
-    std::unordered_map<std::string, std::size_t> perFolder;
+    // The keys are views into `paths`, which outlives both maps.
+    const auto folderOf = [](const std::string& path) {
+        return std::string_view(path).substr(0, folderLengthOf(path));
+    };
+    std::unordered_map<std::string_view, std::size_t> perFolder;
     for (const auto& path : paths)
-        ++perFolder[path.substr(0, folderLengthOf(path))];
-    std::unordered_map<std::string, std::unordered_set<std::string>> listed;
+        ++perFolder[folderOf(path)];
+    std::unordered_map<std::string_view, FolderListing> listed;
     for (const auto& [folder, count] : perFolder)
         if (count >= namesWorthAListing)
-            listed.emplace(folder, namesIn(folder));
+            listed.try_emplace(folder, std::string(folder));
 
     std::vector<std::string> why;
     why.reserve(paths.size());
     for (const auto& path : paths) {
-        const std::size_t cut = folderLengthOf(path);
-        const auto folder = listed.find(path.substr(0, cut));
-        const bool seen = folder != listed.end() && folder->second.count(path.substr(cut)) != 0;
+        const auto folder = listed.find(folderOf(path));
+        const bool seen = folder != listed.end() &&
+                          folder->second.holds(std::string_view(path).substr(folderLengthOf(path)));
         why.push_back(seen ? std::string() : lookUpName(path));
     }
     return why;
@@ -102,7 +119,7 @@ ArgumentIntake::Batch ArgumentIntake::batchOf(const std::vector<std::string>& op
 DropIntake::Outcome ArgumentIntake::take(const std::vector<std::string>& operands) const
 {
     Batch batch = batchOf(operands);
-    const DropIntake::Outcome drop = DropIntake(resolver_, localHost_).take(batch.uriList);
+    DropIntake::Outcome drop = DropIntake(resolver_, localHost_).take(batch.uriList);
 
     DropIntake::Outcome outcome;
     outcome.total = static_cast<int>(operands.size());
@@ -139,7 +156,7 @@ DropIntake::Outcome ArgumentIntake::take(const std::vector<std::string>& operand
             outcome.leftOut.push_back({shown(operands[place]), std::move(why), place});
             continue;
         }
-        outcome.paths.push_back(drop.paths[k]);
+        outcome.paths.push_back(std::move(drop.paths[k]));
         outcome.pathItems.push_back(place);
     }
     std::stable_sort(outcome.leftOut.begin(), outcome.leftOut.end(),
