@@ -14,20 +14,10 @@ using Kind = quillmark::UriListItem::Kind;
 // unescaped stays part of the name, as in a file URL.
 std::string escapedForResolver(std::string_view url)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(url.size());
-    for (const char c : url) {
+    return quillmark::percentEscaped(url, [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '#' || c == '?') {
-            escaped += '%';
-            escaped += hex[byte >> 4];
-            escaped += hex[byte & 0x0F];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+        return byte > 0x20 && byte < 0x7F && c != '#' && c != '?';
+    });
 }
 
 std::string notMadeLocalBecause(const std::string& failure)

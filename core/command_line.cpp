@@ -50,16 +50,6 @@ bool isUnreserved(char c)
            c == '_' || c == '~';
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t k = 0; k < prefix.size(); ++k)
-        if ((text[k] >= 'A' && text[k] <= 'Z' ? char(text[k] - 'A' + 'a') : text[k]) != prefix[k])
-            return false;
-    return true;
-}
-
 // The components of `path` between slashes, less empty ones and ".".
 std::vector<std::string_view> componentsOf(std::string_view path)
 {
@@ -225,12 +215,12 @@ std::string usageHint()
 bool isUrlOperand(std::string_view operand)
 {
     const auto scheme = schemeLength(operand);
-    return scheme > 0 && (startsWithNoCase(operand, "file:") || operand.substr(scheme, 2) == "//");
+    return scheme > 0 && (hasFileScheme(operand) || operand.substr(scheme, 2) == "//");
 }
 
 bool isFileUrlOperand(std::string_view operand)
 {
-    return startsWithNoCase(operand, "file:");
+    return hasFileScheme(operand);
 }
 
 std::string absolutePathOf(std::string_view operand, std::string_view workingDir)
@@ -253,20 +243,7 @@ std::string absolutePathOf(std::string_view operand, std::string_view workingDir
 
 std::string fileUrlOf(std::string_view absolutePath)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    url.reserve(url.size() + absolutePath.size() * 3);
-    for (const char c : absolutePath) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isUnreserved(c) || c == '/') {
-            url += c;
-        } else {
-            url += '%';
-            url += hex[byte >> 4];
-            url += hex[byte & 0x0F];
-        }
-    }
-    return url;
+    return "file://" + percentEscaped(absolutePath, [](char c) { return isUnreserved(c) || c == '/'; });
 }
 
 OperandLine readOperand(std::string_view operand, std::string_view workingDir)

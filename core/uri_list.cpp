@@ -102,7 +102,7 @@ void readFileUrl(std::string_view rest, std::string_view localHost, UriListItem&
 UriListItem readItem(std::string_view line, std::string_view localHost)
 {
     UriListItem item{UriListItem::Kind::noFile, std::string(line), {}};
-    if (startsWithNoCase(line, "file:"))
+    if (hasFileScheme(line))
         readFileUrl(line.substr(5), localHost, item);
     else if (schemeLength(line) > 0)
         item.kind = UriListItem::Kind::otherUrl;
@@ -128,6 +128,29 @@ std::string_view nextItemLine(std::string_view& raw)
 }
 
 }  // namespace
+
+bool hasFileScheme(std::string_view url)
+{
+    return startsWithNoCase(url, "file:");
+}
+
+std::string percentEscaped(std::string_view bytes, bool (*isKept)(char))
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (isKept(c)) {
+            escaped += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        escaped += '%';
+        escaped += hex[byte >> 4];
+        escaped += hex[byte & 0x0F];
+    }
+    return escaped;
+}
 
 std::size_t schemeLength(std::string_view text)
 {

@@ -39,6 +39,12 @@ std::vector<UriListItem> readUriList(std::string_view raw, std::string_view loca
 // letter, then letters, digits, '+', '-' or '.'); 0 when there is none.
 std::size_t schemeLength(std::string_view text);
 
+// Whether `url` has the file scheme, its case folded in ASCII.
+bool hasFileScheme(std::string_view url);
+
+// `bytes` with every byte that `isKept` refuses written as %XX.
+std::string percentEscaped(std::string_view bytes, bool (*isKept)(char));
+
 // Whether the list holds any item at all, by the same rules: true at its
 // first line that is neither empty nor a comment, read no further.
 bool uriListHasItem(std::string_view raw);
