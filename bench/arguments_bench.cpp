@@ -11,8 +11,8 @@
 // below Linux's limit for execve (a quarter of the stack limit, 2 MB by
 // default; no single argument may pass 128 kB).
 
-#include "app/file_list_view.h"
-#include "app/main.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
 #include "bench/paired_passes.h"
 #include "core/command_line.h"
 #include "core/file_list.h"

@@ -11,10 +11,10 @@
 // the marks. After the run, the table sets each against its floor and
 // against its own 10,000 figure: linear work gives a ratio near 10.
 
-#include "app/bitmap_button.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/speed_button.h"
+#include "app/controls/bitmap_button.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/controls/speed_button.h"
 #include "bench/paired_passes.h"
 #include "core/file_list.h"
 #include "core/file_system.h"

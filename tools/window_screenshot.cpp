@@ -4,10 +4,10 @@
 // the screen that the window covers, so the box shows as it stands over it.
 //   window_screenshot WINDOW.png PROGRESS.png
 
-#include "app/bitmap_button.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/quillmark_application.h"
+#include "app/controls/bitmap_button.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
 #include "core/file_system.h"
 #include "tests/support/drop_events.h"
 

@@ -1,10 +1,10 @@
 // What a screen reader hears for each control: the caption beside it, and
 // for the value labels what they show.
 
-#include "app/access_label.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/quillmark_application.h"
+#include "app/controls/access_label.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
 
 #include <QAccessible>
 #include <QLineEdit>

@@ -5,11 +5,11 @@
 // boxes, the layout direction) once the event loop has run and every box is
 // answered, then closes the window.
 
-#include "app/access_label.h"
-#include "app/bitmap_button.h"
-#include "app/display_text.h"
-#include "app/main.h"
-#include "app/run_quillmark.h"
+#include "app/controls/access_label.h"
+#include "app/controls/bitmap_button.h"
+#include "app/display/display_text.h"
+#include "app/window/main.h"
+#include "app/program/run_quillmark.h"
 #include "tests/app/kio_fuse_stand_in.h"
 #include "core/command_line.h"
 #include "tests/support/child_process.h"

@@ -1,5 +1,5 @@
-#include "app/file_list_model.h"
-#include "app/file_list_view.h"
+#include "app/controls/file_list_model.h"
+#include "app/controls/file_list_view.h"
 #include "core/file_list.h"
 
 #include <QApplication>

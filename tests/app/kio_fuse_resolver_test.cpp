@@ -2,7 +2,7 @@
 // stand-in that owns kio-fuse's name on a bus of the test's own answers
 // with paths, with kio-fuse's error, late, or never.
 
-#include "app/kio_fuse_resolver.h"
+#include "app/kio_fuse/kio_fuse_resolver.h"
 #include "tests/app/kio_fuse_stand_in.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/spawned_process.h"

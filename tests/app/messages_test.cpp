@@ -1,8 +1,8 @@
-#include "app/display_text.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/message_boxes.h"
-#include "app/quillmark_application.h"
+#include "app/display/display_text.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/window/message_boxes.h"
+#include "app/program/quillmark_application.h"
 #include "core/file_list.h"
 #include "tests/support/message_box_catcher.h"
 

@@ -2,12 +2,12 @@
 // takes no input meanwhile, and Stop. The disk is a fake whose renames each
 // take 5 ms, as on a network folder, unless a test makes it fast.
 
-#include "app/bitmap_button.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/message_boxes.h"
-#include "app/quillmark_application.h"
-#include "app/rename_progress_box.h"
+#include "app/controls/bitmap_button.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/window/message_boxes.h"
+#include "app/program/quillmark_application.h"
+#include "app/window/rename_progress_box.h"
 #include "core/file_system.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"

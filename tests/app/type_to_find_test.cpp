@@ -1,4 +1,4 @@
-#include "app/file_list_view.h"
+#include "app/controls/file_list_view.h"
 #include "core/file_list.h"
 
 #include <QSignalSpy>

@@ -2,15 +2,15 @@
 // raw uri-list, clicks in the list, the buttons, and what each leaves in
 // the labels, the preview area and on disk.
 
-#include "app/access_label.h"
-#include "app/bitmap_button.h"
-#include "app/file_list_view.h"
+#include "app/controls/access_label.h"
+#include "app/controls/bitmap_button.h"
+#include "app/controls/file_list_view.h"
 #include "app/local_path_resolver.h"
-#include "app/main.h"
-#include "app/message_boxes.h"
-#include "app/picture_box.h"
-#include "app/quillmark_application.h"
-#include "app/speed_button.h"
+#include "app/window/main.h"
+#include "app/window/message_boxes.h"
+#include "app/controls/picture_box.h"
+#include "app/program/quillmark_application.h"
+#include "app/controls/speed_button.h"
 #include "core/file_system.h"
 #include "tests/app/fake_resolver.h"
 #include "tests/support/drop_events.h"

@@ -4,12 +4,12 @@
 // the fonts of the machine that runs the test. The faces come unpacked from
 // Debian's packages into the build folder (tools/unpack_debs.sh).
 
-#include "app/access_label.h"
-#include "app/bitmap_button.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/picture_box.h"
-#include "app/quillmark_application.h"
+#include "app/controls/access_label.h"
+#include "app/controls/bitmap_button.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/controls/picture_box.h"
+#include "app/program/quillmark_application.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/spawn_environment.h"

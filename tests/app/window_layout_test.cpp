@@ -1,11 +1,11 @@
-#include "app/access_label.h"
-#include "app/bitmap_button.h"
-#include "app/file_list_model.h"
-#include "app/file_list_view.h"
-#include "app/layout_scale.h"
-#include "app/main.h"
-#include "app/picture_box.h"
-#include "app/speed_button.h"
+#include "app/controls/access_label.h"
+#include "app/controls/bitmap_button.h"
+#include "app/controls/file_list_model.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/layout_scale.h"
+#include "app/window/main.h"
+#include "app/controls/picture_box.h"
+#include "app/controls/speed_button.h"
 
 #include <QApplication>
 #include <QLineEdit>

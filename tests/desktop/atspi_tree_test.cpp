@@ -4,8 +4,8 @@
 // would. The window is the program's own, in this process, worked with
 // in-process keys and drops. Run under xvfb-run; see CMakeLists.txt.
 
-#include "app/main.h"
-#include "app/quillmark_application.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/private_dbus_session.h"
 #include "tests/support/process_end.h"

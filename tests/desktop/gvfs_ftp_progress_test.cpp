@@ -6,10 +6,10 @@
 // X connection. The served folder on
 // disk tells what really happened. Run under xvfb-run; see CMakeLists.txt.
 
-#include "app/bitmap_button.h"
-#include "app/main.h"
-#include "app/quillmark_application.h"
-#include "app/rename_progress_box.h"
+#include "app/controls/bitmap_button.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
+#include "app/window/rename_progress_box.h"
 #include "core/sequence_rename.h"
 #include "tests/desktop/harness/fuse_device.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"

@@ -4,11 +4,11 @@
 // is served over FTP on 127.0.0.1; what is on disk there tells what really
 // happened.
 
-#include "app/access_label.h"
-#include "app/bitmap_button.h"
-#include "app/display_text.h"
-#include "app/main.h"
-#include "app/quillmark_application.h"
+#include "app/controls/access_label.h"
+#include "app/controls/bitmap_button.h"
+#include "app/display/display_text.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
 #include "core/file_system.h"
 #include "tests/desktop/harness/ftp_server.h"
 #include "tests/desktop/harness/fuse_device.h"

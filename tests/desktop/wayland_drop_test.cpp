@@ -10,12 +10,12 @@
 // by gvfs in the file manager's session, as photos on a NAS or a phone
 // reach programs on GNOME-family desktops, through gvfsd-fuse's path.
 
-#include "app/access_label.h"
-#include "app/bitmap_button.h"
-#include "app/display_text.h"
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/quillmark_application.h"
+#include "app/controls/access_label.h"
+#include "app/controls/bitmap_button.h"
+#include "app/display/display_text.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/drop_watcher.h"
 #include "tests/desktop/harness/file_manager_session.h"

@@ -1,9 +1,9 @@
 // The window as a native Wayland client, on a private headless weston of
 // its own: the compositor places the window, and the rest must hold as on X.
 
-#include "app/bitmap_button.h"
-#include "app/main.h"
-#include "app/quillmark_application.h"
+#include "app/controls/bitmap_button.h"
+#include "app/window/main.h"
+#include "app/program/quillmark_application.h"
 #include "tests/support/message_box_catcher.h"
 
 #include <QAction>

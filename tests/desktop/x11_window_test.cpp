@@ -3,10 +3,10 @@
 // reports that as a move), and on displays of 24 and 8 bits. Run under
 // xvfb-run; see CMakeLists.txt.
 
-#include "app/file_list_view.h"
-#include "app/main.h"
-#include "app/picture_box.h"
-#include "app/quillmark_application.h"
+#include "app/controls/file_list_view.h"
+#include "app/window/main.h"
+#include "app/controls/picture_box.h"
+#include "app/program/quillmark_application.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/temp_dir.h"

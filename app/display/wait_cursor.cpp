@@ -1,4 +1,4 @@
-#include "app/wait_cursor.h"
+#include "app/display/wait_cursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

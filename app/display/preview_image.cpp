@@ -1,4 +1,4 @@
-#include "app/preview_image.h"
+#include "app/display/preview_image.h"
 
 #include "core/jpeg_decoder.h"
 

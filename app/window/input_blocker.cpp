@@ -1,4 +1,4 @@
-#include "app/input_blocker.h"
+#include "app/window/input_blocker.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "app/file_list_model.h"
+#include "app/controls/file_list_model.h"
 
-#include "app/display_text.h"
+#include "app/display/display_text.h"
 #include "core/file_list.h"
 
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "app/stock_glyphs.h"
+#include "app/controls/stock_glyphs.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/speed_button.h"
+#include "app/controls/speed_button.h"
 
 #include <QMouseEvent>
 

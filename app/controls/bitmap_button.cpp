@@ -1,6 +1,6 @@
-#include "app/bitmap_button.h"
+#include "app/controls/bitmap_button.h"
 
-#include "app/stock_glyphs.h"
+#include "app/controls/stock_glyphs.h"
 
 #include <QIcon>
 #include <QKeyEvent>

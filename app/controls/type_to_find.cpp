@@ -1,4 +1,4 @@
-#include "app/type_to_find.h"
+#include "app/controls/type_to_find.h"
 
 #include <chrono>
 #include <utility>

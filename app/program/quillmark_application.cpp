@@ -1,6 +1,6 @@
-#include "app/quillmark_application.h"
+#include "app/program/quillmark_application.h"
 
-#include "app/message_boxes.h"
+#include "app/window/message_boxes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/kio_fuse_resolver.h"
+#include "app/kio_fuse/kio_fuse_resolver.h"
 
-#include "app/wait_cursor.h"
+#include "app/display/wait_cursor.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -1,6 +1,6 @@
-#include "app/layout_scale.h"
+#include "app/window/layout_scale.h"
 
-#include "app/access_label.h"
+#include "app/controls/access_label.h"
 
 #include <QFontMetrics>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/run_quillmark.h"
+#include "app/program/run_quillmark.h"
 
 // argv goes on as the system gave it: Qt reads only what runQuillmark hands it.
 int main(int argc, char** argv)

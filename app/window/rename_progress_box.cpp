@@ -1,6 +1,6 @@
-#include "app/rename_progress_box.h"
+#include "app/window/rename_progress_box.h"
 
-#include "app/message_boxes.h"
+#include "app/window/message_boxes.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

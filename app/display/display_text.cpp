@@ -1,4 +1,4 @@
-#include "app/display_text.h"
+#include "app/display/display_text.h"
 
 #include <QByteArrayView>
 #include <QString>

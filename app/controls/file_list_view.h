@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/type_to_find.h"
+#include "app/controls/type_to_find.h"
 
 #include <QItemSelection>
 #include <QListView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kio_fuse_resolver.h"
-#include "app/layout_scale.h"
+#include "app/kio_fuse/kio_fuse_resolver.h"
+#include "app/window/layout_scale.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/sequence_rename.h"

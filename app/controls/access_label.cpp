@@ -1,4 +1,4 @@
-#include "app/access_label.h"
+#include "app/controls/access_label.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,8 +1,8 @@
-#include "app/run_quillmark.h"
+#include "app/program/run_quillmark.h"
 
-#include "app/main.h"
-#include "app/message_boxes.h"
-#include "app/quillmark_application.h"
+#include "app/window/main.h"
+#include "app/window/message_boxes.h"
+#include "app/program/quillmark_application.h"
 #include "core/command_line.h"
 
 #include <cerrno>

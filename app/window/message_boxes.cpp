@@ -1,7 +1,7 @@
-#include "app/message_boxes.h"
+#include "app/window/message_boxes.h"
 
-#include "app/display_text.h"
-#include "app/layout_scale.h"
+#include "app/display/display_text.h"
+#include "app/window/layout_scale.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
