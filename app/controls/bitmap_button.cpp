@@ -3,7 +3,6 @@
 #include "app/controls/stock_glyphs.h"
 
 #include <QIcon>
-#include <QKeyEvent>
 
 BitmapButton::BitmapButton(QWidget* parent) : QPushButton(parent)
 {
@@ -53,14 +52,4 @@ void BitmapButton::closeWindowIfCloseKind()
 {
     if (kind_ == Close)
         window()->close();
-}
-
-void BitmapButton::keyPressEvent(QKeyEvent* event)
-{
-    // Outside a dialog a QPushButton lets Enter pass to its parent.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
 }

@@ -2,10 +2,10 @@
 
 #include <QPushButton>
 
-// A push button of a stock kind: the kind's glyph left of the caption, the
-// kind's caption where none is given, and Enter presses it when it has the
-// focus. An OK button is drawn as the default button; a Close button closes
-// its window instead of doing anything else.
+// A push button of a stock kind: the kind's glyph left of the caption and the
+// kind's caption where none is given. An OK button is drawn as the default
+// button; a Close button closes its window instead of doing anything else.
+// Its keys are the window's (KeyRules).
 class BitmapButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(Kind kind READ kind WRITE setKind)
@@ -20,9 +20,6 @@ public:
     void setKind(Kind kind);
 
     static QString stockCaption(Kind kind);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void closeWindowIfCloseKind();

@@ -12,6 +12,9 @@ class FileListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    // One line of text at the stored layout's text height.
+    static constexpr int defaultItemHeight = 13;
+
     explicit FileListModel(const quillmark::FileList& list, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -29,5 +32,5 @@ public:
 
 private:
     const quillmark::FileList& list_;
-    int itemHeight_ = 13;
+    int itemHeight_ = defaultItemHeight;
 };

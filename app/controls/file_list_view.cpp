@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+// The list box's settings are all here rather than in main.ui, so that a
+// list made apart from the window behaves as the window's does.
 FileListView::FileListView(QWidget* parent) : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -29,7 +31,7 @@ void FileListView::setFileList(quillmark::FileList& list)
 {
     auto* old = model_;
     auto* oldSelection = selectionModel();
-    const int height = old ? old->itemHeight() : 13;
+    const int height = itemHeight();
     list_ = &list;
     model_ = new FileListModel(list, this);
     model_->setItemHeight(height);
@@ -56,7 +58,7 @@ void FileListView::setItemHeight(int height)
 
 int FileListView::itemHeight() const
 {
-    return model_ ? model_->itemHeight() : 13;
+    return model_ ? model_->itemHeight() : FileListModel::defaultItemHeight;
 }
 
 void FileListView::setClock(TypeToFind::Clock clock)
@@ -79,19 +81,24 @@ void FileListView::endListChange()
 
 void FileListView::endEntriesChange()
 {
-    tellScreenReadersOfChangedEntries();
+    if (list_)
+        showChangedEntries(0, list_->count() - 1);
     refreshFromMarks();
 }
 
 // Qt's list lays every row out again after any dataChanged(), which with
 // 100,000 entries costs more than the change itself. A name never changes
-// a row's size, and refreshFromMarks() redraws every row on the screen, so
-// the view needs no more; a screen reader, though, hears of the changed
-// rows only through dataChanged().
-void FileListView::tellScreenReadersOfChangedEntries()
+// a row's size, so a repaint of the rows on the screen is all the view
+// needs; a screen reader, though, hears of the changed rows only through
+// dataChanged().
+void FileListView::showChangedEntries(int first, int last)
 {
+    if (!model_)
+        return;
     if (QAccessible::isActive())
-        model_->entriesRenamed(0, list_->count() - 1);
+        model_->entriesRenamed(first, last);
+    else
+        viewport()->update();
 }
 
 // One range per run of marked entries, applied in one go: linear in the

@@ -4,6 +4,7 @@
 
 #include <QItemSelection>
 #include <QListView>
+#include <QScopeGuard>
 
 namespace quillmark {
 class FileList;
@@ -22,7 +23,6 @@ public:
 
     void setFileList(quillmark::FileList& list);
     quillmark::FileList* fileList() const { return list_; }
-    FileListModel* fileListModel() const { return model_; }
 
     void setItemHeight(int height);
     int itemHeight() const;
@@ -35,12 +35,8 @@ public:
     template <class Change>
     void changeList(Change&& change)
     {
-        struct Finish {
-            FileListView* view;
-            ~Finish() { view->endListChange(); }
-        };
         beginListChange();
-        Finish finish{this};
+        const auto finish = qScopeGuard([this] { endListChange(); });
         change();
     }
 
@@ -50,13 +46,13 @@ public:
     template <class Change>
     void changeEntries(Change&& change)
     {
-        struct Finish {
-            FileListView* view;
-            ~Finish() { view->endEntriesChange(); }
-        };
-        Finish finish{this};
+        const auto finish = qScopeGuard([this] { endEntriesChange(); });
         change();
     }
+
+    // Shows entries first to last again after their names changed in place,
+    // as a rename run goes on.
+    void showChangedEntries(int first, int last);
 
     void refreshFromMarks();
     void selectAll() override;
@@ -80,7 +76,6 @@ private:
     void beginListChange();
     void endListChange();
     void endEntriesChange();
-    void tellScreenReadersOfChangedEntries();
 
     void beginUserAction();
     void endUserAction();

@@ -1,22 +1,22 @@
 #include "app/window/main.h"
 
-#include "app/controls/access_label.h"
 #include "app/argument_intake.h"
+#include "app/controls/access_label.h"
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_view.h"
-#include "app/window/input_blocker.h"
-#include "app/window/layout_scale.h"
-#include "app/window/message_boxes.h"
-#include "app/display/display_text.h"
-#include "app/drop_intake.h"
-#include "app/controls/file_list_model.h"
 #include "app/controls/picture_box.h"
-#include "app/display/preview_image.h"
-#include "app/program/quillmark_application.h"
-#include "app/window/rename_progress_box.h"
 #include "app/controls/speed_button.h"
-#include "app/window/ui_main.h"
+#include "app/display/display_text.h"
+#include "app/display/preview_image.h"
 #include "app/display/wait_cursor.h"
+#include "app/drop_intake.h"
+#include "app/program/quillmark_application.h"
+#include "app/window/font_choice.h"
+#include "app/window/input_blocker.h"
+#include "app/window/key_rules.h"
+#include "app/window/message_boxes.h"
+#include "app/window/rename_progress_box.h"
+#include "app/window/ui_main.h"
 #include "core/jpeg_decoder.h"
 #include "core/preview.h"
 #include "core/rename_report.h"
@@ -27,10 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontMetrics>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -42,52 +39,9 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-// The faces taken before the desktop's sans-serif, in this order, where one
-// is installed and its captions fit the stored rooms at the stored text
-// height: the window then keeps every stored place and size. The layout was
-// drawn for MS Sans Serif at 8 points. DejaVu Sans Condensed (Debian's
-// fonts-dejavu-extra) is as high and narrow enough; DejaVu Sans, Debian's
-// sans-serif, is as high but too wide for "Total files :" and would make the
-// whole window grow.
-const QStringList& preferredFamilies()
-{
-    static const QStringList families{QStringLiteral("MS Sans Serif"),
-                                      QStringLiteral("DejaVu Sans Condensed")};
-    return families;
-}
-
-QFont fontAtStoredSize(const QString& family)
-{
-    QFont font;
-    font.setFamilies({family});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
-
-// Read off the stored layout itself, made once more apart from any window.
-std::vector<CaptionRoom> storedCaptionRooms()
-{
-    QMainWindow scratch;
-    Ui::TForm1 stored;
-    stored.setupUi(&scratch);
-    return captionRooms(*stored.clientArea);
-}
-
-}  // namespace
-
 QFont TForm1::storedFont()
 {
-    const std::vector<CaptionRoom> rooms = storedCaptionRooms();
-    for (const QString& family : preferredFamilies()) {
-        const QFont font = fontAtStoredSize(family);
-        if (QFontDatabase::hasFamily(family) &&
-            LayoutScale::neededBy(font, rooms, storedTextHeight).isOne())
-            return font;
-    }
-    return fontAtStoredSize(QStringLiteral("sans-serif"));
+    return chooseStoredFont();
 }
 
 TForm1::TForm1(QWidget* parent) : TForm1(storedFont(), parent) {}
@@ -101,12 +55,13 @@ TForm1::TForm1(const QFont& font, QWidget* parent)
     textHeight_ = QFontMetrics(this->font()).height();
     ui_->setupUi(this);
     bindControls();
-    scale_ = LayoutScale::neededBy(this->font(), captionRooms(*clientArea_), storedTextHeight);
-    scaleBoxesLike(scale_);
+    layout_ = StoredLayout(this->font(), *clientArea_);
+    scaleBoxesLike(layout_.scale());
     nameForScreenReaders();
     MainMenu1->setFont(QApplication::font(MainMenu1));
     ListBox1->setFileList(fileList);
-    scaleLayout();
+    layout_.apply(*this, *clientArea_);
+    ListBox1->setItemHeight(scaled(storedTextHeight));
     connectHandlers();
     installKeyRules();
     ListBox1->setFocus();
@@ -149,29 +104,6 @@ void TForm1::nameForScreenReaders()
     totLbl->setAccessibleName(QStringLiteral("Total files"));
 }
 
-int TForm1::scaled(int storedPixels) const
-{
-    return scale_.scaled(storedPixels);
-}
-
-void TForm1::scaleLayout()
-{
-    QSize extent;
-    for (auto* control : clientArea_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QRect stored = control->geometry();
-        control->setGeometry(scaled(stored.x()), scaled(stored.y()), scaled(stored.width()),
-                             scaled(stored.height()));
-        if (auto* label = qobject_cast<AccessLabel*>(control))
-            label->resize(label->sizeHint());
-        extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
-    }
-    ListBox1->setItemHeight(scaled(storedTextHeight));
-    // Scroll bars come when the window gets smaller than what the controls cover.
-    clientArea_->setMinimumSize(extent);
-    resize(scaled(storedGeometry.width()), scaled(storedGeometry.height()));
-    move(storedGeometry.topLeft());  // the designed place, not centred
-}
-
 // Qt calls the handlers from its own frames, which their errors must not
 // travel through; see QuillmarkApplication::carryErrors.
 std::function<void()> TForm1::calledByQt(void (TForm1::*handler)())
@@ -189,49 +121,22 @@ void TForm1::connectHandlers()
     connect(About1, &QAction::triggered, this, calledByQt(&TForm1::About1Click));
 }
 
-// Qt has no default button outside dialogs; these filters give the window
-// one, and give buttons their access keys without Alt.
+// Enter presses the default button from the list and the edit boxes, and
+// the focused button elsewhere; a button's access key works from any
+// button without Alt.
 void TForm1::installKeyRules()
 {
-    for (QObject* watched : std::initializer_list<QObject*>{ListBox1, prefixEdt, suffixEdt,
-                                                            renameBttn, BitBtn2, rmBttn})
-        watched->installEventFilter(this);
-}
-
-bool TForm1::pressesDefaultButton(QObject* watched, const QKeyEvent& key) const
-{
-    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    return enter && (watched == ListBox1 || watched == prefixEdt || watched == suffixEdt);
-}
-
-QAbstractButton* TForm1::buttonForAccessKey(QObject* watched, const QKeyEvent& key) const
-{
-    if (!qobject_cast<QAbstractButton*>(watched))
-        return nullptr;
-    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return nullptr;
-    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             renameBttn, BitBtn2, rmBttn, UpBttn, DownBttn})
-        if (button->isEnabled() && QKeySequence::mnemonic(button->text()) == pressed)
-            return button;
-    return nullptr;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (pressesDefaultButton(watched, key)) {
-            renameBttn->click();
-            return true;
-        }
-        if (QAbstractButton* button = buttonForAccessKey(watched, key)) {
-            button->click();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    using Role = KeyRules::Role;
+    new KeyRules(*renameBttn,
+                 {{ListBox1, Role::EntersDefault},
+                  {prefixEdt, Role::EntersDefault},
+                  {suffixEdt, Role::EntersDefault},
+                  {renameBttn, Role::FocusedButton},
+                  {BitBtn2, Role::FocusedButton},
+                  {rmBttn, Role::FocusedButton},
+                  {UpBttn, Role::AccessKeyButton},
+                  {DownBttn, Role::AccessKeyButton}},
+                 this);
 }
 
 // A frame that Qt draws itself, as on Wayland, is known as soon as the
@@ -250,18 +155,9 @@ void TForm1::moveEvent(QMoveEvent* event)
     fitFrameToStoredGeometry();
 }
 
-// The stored size is the outer one, so the frame comes off the inside,
-// once, as soon as there is a frame.
 void TForm1::fitFrameToStoredGeometry()
 {
-    if (frameFitted_ || !isVisible())
-        return;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() <= 0 && frame.height() <= 0)
-        return;
-    frameFitted_ = true;
-    resize(QSize(scaled(storedGeometry.width()), scaled(storedGeometry.height())) - frame);
-    move(storedGeometry.topLeft());
+    layout_.fitFrame(*this);
 }
 
 namespace {
@@ -455,7 +351,7 @@ void TForm1::renameBttnClick()
 void TForm1::showRenamedRows(RenameProgressBox& progress)
 {
     connect(&progress, &RenameProgressBox::progressed, this, [this, shown = 0](int done) mutable {
-        ListBox1->fileListModel()->entriesRenamed(shown, done - 1);
+        ListBox1->showChangedEntries(shown, done - 1);
         shown = done;
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/kio_fuse/kio_fuse_resolver.h"
-#include "app/window/layout_scale.h"
+#include "app/window/stored_layout.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/sequence_rename.h"
@@ -18,7 +18,6 @@ class AccessLabel;
 class BitmapButton;
 class FileListView;
 class PictureBox;
-class QAbstractButton;
 class QAction;
 class QLineEdit;
 class QMenuBar;
@@ -37,8 +36,8 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int storedTextHeight = 13;
-    static constexpr QRect storedGeometry{257, 138, 933, 659};  // frame included
+    static constexpr int storedTextHeight = StoredLayout::textHeight;
+    static constexpr QRect storedGeometry = StoredLayout::geometry;
 
     explicit TForm1(QWidget* parent = nullptr);
     explicit TForm1(const QFont& font, QWidget* parent = nullptr);
@@ -54,8 +53,8 @@ public:
     // its text height over 13, or what its widest caption needs, whichever
     // is greater; to the nearest pixel.
     int textHeight() const { return textHeight_; }
-    int scaled(int storedPixels) const;
-    double layoutFactor() const { return scale_.factor(); }
+    int scaled(int storedPixels) const { return layout_.scaled(storedPixels); }
+    double layoutFactor() const { return layout_.scale().factor(); }
 
     FileListView* ListBox1;
     BitmapButton* renameBttn;
@@ -106,7 +105,6 @@ private slots:
     void FilesDropped(const std::vector<std::string>& paths);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -116,14 +114,11 @@ protected:
 private:
     void bindControls();
     void nameForScreenReaders();
-    void scaleLayout();
     void connectHandlers();
     void takeDrop(const QMimeData& drop);
     void listTaken(const std::vector<std::string>& paths, std::string report);
     std::function<void()> calledByQt(void (TForm1::*handler)());
     void installKeyRules();
-    bool pressesDefaultButton(QObject* watched, const QKeyEvent& key) const;
-    QAbstractButton* buttonForAccessKey(QObject* watched, const QKeyEvent& key) const;
     void fitFrameToStoredGeometry();
 
     void showRenameFailures(const std::vector<quillmark::RenameFailure>& failures, int total);
@@ -139,8 +134,7 @@ private:
     QScrollArea* scrollBox_ = nullptr;
     QWidget* clientArea_ = nullptr;
     int textHeight_ = storedTextHeight;
-    LayoutScale scale_;
-    bool frameFitted_ = false;
+    StoredLayout layout_;
 };
 
 extern TForm1* Form1;

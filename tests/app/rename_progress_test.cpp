@@ -9,6 +9,7 @@
 #include "app/program/quillmark_application.h"
 #include "app/window/rename_progress_box.h"
 #include "core/file_system.h"
+#include "tests/app/screen_reader.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 
@@ -220,7 +221,9 @@ void RenameProgressTest::longRunShowsTheBoxWithItsCountsAndAdvances()
     // than the window's stored size.
     w.form->setGeometry(QRect(QPoint(20, 20), w.form->screen()->availableGeometry().size() * 3 / 4));
     int doneWhenFirstShown = -1;
-    // The rows of the files renamed so far are redrawn as the run goes.
+    // The rows of the files renamed so far are redrawn as the run goes, and
+    // a screen reader hears which (listRepaintsDuringTheRun has the screen).
+    const ScreenReader reader;
     QList<int> lastRowsChanged;
     QObject::connect(w.form->ListBox1->model(), &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex&, const QModelIndex& last) { lastRowsChanged << last.row(); });
