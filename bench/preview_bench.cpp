@@ -14,6 +14,7 @@
 #include "core/jpeg_decoder.h"
 #include "core/preview.h"
 #include "tests/support/jpeg_writer.h"
+#include "tests/support/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -235,16 +236,6 @@ void BM_PreviewAgainstBareDecode(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewAgainstBareDecode)->Arg(0)->Arg(1)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
-
 // A forked child maps in the pages of code and libraries it touches as it
 // first touches them, which the peak would count as the work's memory. So
 // the child first runs both decoders on a small picture and a non-JPEG,
@@ -264,9 +255,9 @@ double peakGrowthMb(const std::function<void()>& work)
 {
     return measuredInChild([&] {
         warmUp();
-        const long before = statusKilobytes("VmRSS:");
+        const long before = residentKilobytes();
         work();
-        return (statusKilobytes("VmHWM:") - before) / 1024.0;
+        return (peakResidentKilobytes() - before) / 1024.0;
     });
 }
 

@@ -12,6 +12,7 @@
 #include "app/program/run_quillmark.h"
 #include "tests/app/kio_fuse_stand_in.h"
 #include "core/command_line.h"
+#include "tests/support/byte_text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/spawned_process.h"
@@ -37,16 +38,6 @@ using Strings = std::vector<std::string>;
 Q_DECLARE_METATYPE(Strings)
 
 namespace {
-
-QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
-
-QByteArray joined(const Strings& strings)
-{
-    QByteArray text;
-    for (const auto& s : strings)
-        text += "[" + bytes(s) + "]";
-    return text;
-}
 
 std::string realPath(const std::string& path)
 {

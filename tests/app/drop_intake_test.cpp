@@ -5,6 +5,7 @@
 #include "app/drop_intake.h"
 #include "core/file_list.h"
 #include "tests/app/fake_resolver.h"
+#include "tests/support/byte_text.h"
 
 #include <QtTest>
 
@@ -18,16 +19,6 @@ Q_DECLARE_METATYPE(Strings)
 Q_DECLARE_METATYPE(Known)
 
 namespace {
-
-QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
-
-QByteArray joined(const Strings& strings)
-{
-    QByteArray text;
-    for (const auto& s : strings)
-        text += "[" + bytes(s) + "]";
-    return text;
-}
 
 const std::string kMount = "/run/user/1000/kio-fuse-AbCdEf";
 

@@ -4,6 +4,7 @@
 
 #include "app/kio_fuse/kio_fuse_resolver.h"
 #include "tests/app/kio_fuse_stand_in.h"
+#include "tests/support/byte_text.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/spawned_process.h"
 
@@ -18,14 +19,6 @@ using Strings = std::vector<std::string>;
 Q_DECLARE_METATYPE(Strings)
 
 namespace {
-
-QByteArray joined(const Strings& strings)
-{
-    QByteArray text;
-    for (const auto& s : strings)
-        text += "[" + QByteArray::fromStdString(s) + "]";
-    return text;
-}
 
 // The stand-in writes "asked URL" for each call that reaches it.
 void readReached(SpawnedProcess& standIn, Strings* reached)

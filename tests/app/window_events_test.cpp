@@ -13,6 +13,7 @@
 #include "app/controls/speed_button.h"
 #include "core/file_system.h"
 #include "tests/app/fake_resolver.h"
+#include "tests/support/byte_text.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/fenced_bytes.h"
 #include "tests/support/message_box_catcher.h"
@@ -44,8 +45,6 @@ using Entries = std::vector<std::string>;
 Q_DECLARE_METATYPE(Entries)
 
 namespace {
-
-QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 
 // A window over a scratch folder of photos.
 struct Window {

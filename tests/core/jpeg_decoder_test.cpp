@@ -3,6 +3,7 @@
 #include "core/file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/jpeg_writer.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/core/test_images.h"
 
@@ -500,16 +501,6 @@ INSTANTIATE_TEST_SUITE_P(Cuts, TruncatedPicture, testing::Values(
     TruncatedCase{"afterMoreThanOneRead", 240, 240, 100, (64 + 8) * 1024}),
     [](const auto& info) { return std::string(info.param.name); });
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
-
 // Patches the frame header of a small picture so that it claims to be
 // `width` x `height`; the scan data then runs out at once.
 std::string claimingSize(int width, int height, bool progressive = false)
@@ -535,13 +526,13 @@ TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const long before = statusKilobytes("VmRSS:");
+        const long before = residentKilobytes();
         long growth = -1;
         try {
             JpegDecoder decoder(bytes);
             const PreviewBitmap bitmap = decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
             if (bitmap.size == Size{490, 45})
-                growth = statusKilobytes("VmHWM:") - before;
+                growth = peakResidentKilobytes() - before;
         } catch (...) {
         }
         const ssize_t written = write(channel[1], &growth, sizeof growth);

@@ -11,12 +11,11 @@
 #include "app/program/quillmark_application.h"
 #include "app/window/rename_progress_box.h"
 #include "core/sequence_rename.h"
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/private_dbus_session.h"
-#include "tests/desktop/harness/unprivileged_run.h"
 #include "tests/desktop/harness/wm_pinger.h"
 #include "tests/support/folder_files.h"
 
@@ -227,30 +226,11 @@ void GvfsFtpProgressTest::longRunKeepsTheWindowAlive()
     Form1 = nullptr;
 }
 
-// gvfs's FUSE mount is made through fusermount3 only by an ordinary user,
-// as on a desktop; so as root the test runs as nobody, with a copy of the
-// display's key.
+// gvfs's FUSE mount is an ordinary user's, on the X server.
 int main(int argc, char** argv)
 {
-    QString error;
-    if (::geteuid() == 0 && !openFuseDeviceToAllUsers(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (!display) {
-        std::fprintf(stderr, "no DISPLAY: run under xvfb-run\n");
-        return 1;
-    }
-    const std::string displayName = display;
-    UnprivilegedRun run;
-    std::string key;
-    if (const char* xauthority = std::getenv("XAUTHORITY"))
-        key = run.handOver(xauthority);
+    FuseUserRun run(FuseUserRun::Display::X11);
     return run.run([&] {
-        ::setenv("DISPLAY", displayName.c_str(), 1);
-        if (!key.empty())
-            ::setenv("XAUTHORITY", key.c_str(), 1);
         QuillmarkApplication app(argc, argv);
         GvfsFtpProgressTest test;
         return QTest::qExec(&test, argc, argv);

@@ -7,10 +7,9 @@
 #include "core/rename_report.h"
 #include "core/sequence_rename.h"
 #include "core/uri_list.h"
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
 #include "tests/support/private_dbus_session.h"
-#include "tests/desktop/harness/unprivileged_run.h"
 #include "tests/support/folder_files.h"
 
 #include <QDir>
@@ -275,16 +274,10 @@ void GvfsFtpRenameTest::renameAllOnTheMount()
 }
 
 // The file managers that hand such paths over run as an ordinary user, and
-// only there is the mount made through fusermount3; root mounts FUSE file
-// systems itself. So as root the whole test runs as nobody.
+// so does the mount.
 int main(int argc, char** argv)
 {
-    QString error;
-    if (::geteuid() == 0 && !openFuseDeviceToAllUsers(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    UnprivilegedRun run;
+    FuseUserRun run;
     return run.run([&] {
         QCoreApplication app(argc, argv);
         GvfsFtpRenameTest test;

@@ -11,12 +11,11 @@
 #include "app/program/quillmark_application.h"
 #include "core/file_system.h"
 #include "tests/desktop/harness/ftp_server.h"
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/kio_fuse_service.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/private_dbus_session.h"
-#include "tests/desktop/harness/unprivileged_run.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -350,17 +349,10 @@ void KioFuseDropTest::dropOfNothingUsableSaysSo()
     Form1 = nullptr;
 }
 
-// kio-fuse runs as a desktop user, and only there is its mount made through
-// fusermount3; root mounts FUSE file systems itself. So as root the whole
-// test runs as nobody.
+// kio-fuse runs as a desktop user, and so does its mount.
 int main(int argc, char** argv)
 {
-    QString error;
-    if (::geteuid() == 0 && !openFuseDeviceToAllUsers(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    UnprivilegedRun run;
+    FuseUserRun run;
     return run.run([&] {
         QuillmarkApplication app(argc, argv);
         KioFuseDropTest test;

@@ -13,12 +13,11 @@
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/file_manager_session.h"
 #include "tests/desktop/harness/ftp_server.h"
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
 #include "tests/desktop/harness/kio_fuse_service.h"
 #include "tests/desktop/harness/launched_window.h"
 #include "tests/desktop/harness/test_picture.h"
-#include "tests/desktop/harness/unprivileged_run.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/process_end.h"
@@ -469,26 +468,16 @@ void LauncherTest::keepEvidence()
         log.write(session_->log());
 }
 
-// gvfs's and kio-fuse's FUSE mounts are made through fusermount3 only by an
-// ordinary user, as on a desktop; so as root the test runs as nobody, with
-// copies of the installed program, the reader and the display's key.
+// gvfs's and kio-fuse's FUSE mounts are an ordinary user's, on the X
+// server, with copies of the installed program and the reader.
 int main(int argc, char** argv)
 {
-    QString error;
-    if (::geteuid() == 0 && !openFuseDeviceToAllUsers(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    FuseUserRun run(FuseUserRun::Display::X11);
+    if (!run.ready())
         return 1;
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (!display) {
-        std::fprintf(stderr, "no DISPLAY: run under xvfb-run\n");
-        return 1;
-    }
-    const std::string displayName = display;
-    UnprivilegedRun run;
-    const std::string installed = run.handOverFolder(QUILLMARK_INSTALLED);
-    const std::string unpacked = run.handOverFolder(QUILLMARK_UNPACKED_FILE_MANAGERS);
-    const std::string reader = run.handOver(ATSPI_READER);
+    const std::string installed = run.unprivileged().handOverFolder(QUILLMARK_INSTALLED);
+    const std::string unpacked = run.unprivileged().handOverFolder(QUILLMARK_UNPACKED_FILE_MANAGERS);
+    const std::string reader = run.unprivileged().handOver(ATSPI_READER);
     if (installed.empty() || unpacked.empty() || reader.empty()) {
         std::fprintf(stderr, "cannot copy %s and %s for the test user\n", QUILLMARK_INSTALLED, ATSPI_READER);
         return 1;
@@ -500,13 +489,7 @@ int main(int argc, char** argv)
         installed + "/share/kio/servicemenus/" QUILLMARK_APP_ID ".desktop",
         std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add, ignored);
-    std::string key;
-    if (const char* xauthority = std::getenv("XAUTHORITY"))
-        key = run.handOver(xauthority);
     return run.run([&] {
-        ::setenv("DISPLAY", displayName.c_str(), 1);
-        if (!key.empty())
-            ::setenv("XAUTHORITY", key.c_str(), 1);
         ::setenv("QUILLMARK_KEEP_FOLDER", run.keepFolder().c_str(), 1);
         QCoreApplication app(argc, argv);
         LauncherTest test(QString::fromStdString(installed), QString::fromStdString(unpacked),

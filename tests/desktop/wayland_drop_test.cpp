@@ -4,7 +4,7 @@
 // pointer is a virtual one of our own client; see wl_virtual_pointer.c.
 //
 // Started as root, as CI starts it, the test runs as nobody: sway refuses
-// root. See unprivileged_run.h.
+// root. See tests/support/unprivileged_run.h.
 //
 // One folder is a network one: served over FTP on this machine and mounted
 // by gvfs in the file manager's session, as photos on a NAS or a phone
@@ -20,12 +20,12 @@
 #include "tests/desktop/harness/drop_watcher.h"
 #include "tests/desktop/harness/file_manager_session.h"
 #include "tests/desktop/harness/file_state.h"
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_device.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/desktop/harness/sway_session.h"
 #include "tests/desktop/harness/test_picture.h"
-#include "tests/desktop/harness/unprivileged_run.h"
+#include "tests/support/unprivileged_run.h"
 #include "tests/desktop/harness/virtual_pointer.h"
 
 #include <QDir>

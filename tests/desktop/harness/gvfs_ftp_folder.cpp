@@ -1,6 +1,6 @@
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
 
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_device.h"
 #include "tests/support/poll_until.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tests/desktop/harness/kio_fuse_service.h"
 
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_device.h"
 #include "tests/support/mount_info.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/process_end.h"

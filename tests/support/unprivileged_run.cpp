@@ -1,4 +1,4 @@
-#include "tests/desktop/harness/unprivileged_run.h"
+#include "tests/support/unprivileged_run.h"
 
 #include "tests/support/subreaper.h"
 

@@ -1,4 +1,4 @@
-#include "tests/desktop/harness/fuse_device.h"
+#include "tests/support/fuse_device.h"
 
 #include <QString>
 
