@@ -13,8 +13,8 @@
 
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_view.h"
-#include "app/window/main.h"
 #include "app/controls/speed_button.h"
+#include "app/window/main.h"
 #include "bench/paired_passes.h"
 #include "core/file_list.h"
 #include "core/file_system.h"

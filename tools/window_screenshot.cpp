@@ -7,7 +7,7 @@
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_view.h"
 #include "app/window/main.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "core/file_system.h"
 #include "tests/support/drop_events.h"
 

@@ -1,7 +1,7 @@
 #include "app/controls/file_list_view.h"
 
-#include "app/display/display_text.h"
 #include "app/controls/file_list_model.h"
+#include "app/display/display_text.h"
 #include "core/file_list.h"
 
 #include <QAccessible>

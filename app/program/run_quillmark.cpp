@@ -2,7 +2,7 @@
 
 #include "app/window/main.h"
 #include "app/window/message_boxes.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "core/command_line.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "app/controls/access_label.h"
 #include "app/controls/file_list_view.h"
 #include "app/window/main.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 
 #include <QAccessible>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "app/display/display_text.h"
 #include "app/controls/file_list_view.h"
+#include "app/display/display_text.h"
 #include "app/window/main.h"
 #include "app/window/message_boxes.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "core/file_list.h"
 #include "tests/support/message_box_catcher.h"
 

@@ -2,7 +2,7 @@
 // borrows the window, there is no notify() to raise a carried error again:
 // carryErrors runs the handler once and lets its error travel as it is.
 
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "core/file_list.h"
 
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "app/controls/file_list_view.h"
 #include "app/window/main.h"
 #include "app/window/message_boxes.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "app/window/rename_progress_box.h"
 #include "core/file_system.h"
 #include "tests/app/screen_reader.h"

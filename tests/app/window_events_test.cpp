@@ -5,19 +5,19 @@
 #include "app/controls/access_label.h"
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_view.h"
+#include "app/controls/picture_box.h"
+#include "app/controls/speed_button.h"
 #include "app/local_path_resolver.h"
 #include "app/window/main.h"
 #include "app/window/message_boxes.h"
-#include "app/controls/picture_box.h"
-#include "app/program/quillmark_application.h"
-#include "app/controls/speed_button.h"
+#include "app/window/quillmark_application.h"
 #include "core/file_system.h"
 #include "tests/app/fake_resolver.h"
+#include "tests/app/screen_reader.h"
 #include "tests/support/byte_text.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/fenced_bytes.h"
 #include "tests/support/message_box_catcher.h"
-#include "tests/app/screen_reader.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_view.h"
-#include "app/window/main.h"
 #include "app/controls/speed_button.h"
+#include "app/window/main.h"
 #include "tests/support/message_box_catcher.h"
 
 #include <QApplication>

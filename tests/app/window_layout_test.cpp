@@ -2,10 +2,10 @@
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_model.h"
 #include "app/controls/file_list_view.h"
-#include "app/window/layout_scale.h"
-#include "app/window/main.h"
 #include "app/controls/picture_box.h"
 #include "app/controls/speed_button.h"
+#include "app/window/layout_scale.h"
+#include "app/window/main.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "core/jpeg_decoder.h"
 
 #include "core/file_system.h"
+#include "tests/core/test_images.h"
 #include "tests/support/child_process.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/process_memory.h"
 #include "tests/support/temp_dir.h"
-#include "tests/core/test_images.h"
 
 #include <gtest/gtest.h>
 

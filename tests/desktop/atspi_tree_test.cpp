@@ -5,7 +5,7 @@
 // in-process keys and drops. Run under xvfb-run; see CMakeLists.txt.
 
 #include "app/window/main.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/private_dbus_session.h"
 #include "tests/support/process_end.h"

@@ -11,21 +11,21 @@
 
 #include "app/controls/access_label.h"
 #include "app/controls/bitmap_button.h"
-#include "app/display/display_text.h"
 #include "app/controls/file_list_model.h"
 #include "app/controls/file_list_view.h"
-#include "app/window/main.h"
 #include "app/controls/picture_box.h"
-#include "app/program/quillmark_application.h"
 #include "app/controls/speed_button.h"
+#include "app/display/display_text.h"
+#include "app/window/main.h"
+#include "app/window/quillmark_application.h"
 #include "core/preview.h"
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/drop_watcher.h"
 #include "tests/desktop/harness/file_manager_session.h"
 #include "tests/desktop/harness/file_state.h"
+#include "tests/desktop/harness/test_picture.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/process_end.h"
-#include "tests/desktop/harness/test_picture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

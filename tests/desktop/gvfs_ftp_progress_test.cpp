@@ -8,16 +8,16 @@
 
 #include "app/controls/bitmap_button.h"
 #include "app/window/main.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "app/window/rename_progress_box.h"
 #include "core/sequence_rename.h"
-#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
+#include "tests/desktop/harness/wm_pinger.h"
 #include "tests/support/drop_events.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/fuse_user_run.h"
 #include "tests/support/message_box_catcher.h"
 #include "tests/support/private_dbus_session.h"
-#include "tests/desktop/harness/wm_pinger.h"
-#include "tests/support/folder_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 #include "core/rename_report.h"
 #include "core/sequence_rename.h"
 #include "core/uri_list.h"
-#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
-#include "tests/support/private_dbus_session.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/fuse_user_run.h"
+#include "tests/support/private_dbus_session.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -13,12 +13,12 @@
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/file_manager_session.h"
 #include "tests/desktop/harness/ftp_server.h"
-#include "tests/support/fuse_user_run.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
 #include "tests/desktop/harness/kio_fuse_service.h"
 #include "tests/desktop/harness/launched_window.h"
 #include "tests/desktop/harness/test_picture.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/fuse_user_run.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/process_end.h"
 

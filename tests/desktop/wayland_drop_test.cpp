@@ -12,21 +12,21 @@
 
 #include "app/controls/access_label.h"
 #include "app/controls/bitmap_button.h"
-#include "app/display/display_text.h"
 #include "app/controls/file_list_view.h"
+#include "app/display/display_text.h"
 #include "app/window/main.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/drop_watcher.h"
 #include "tests/desktop/harness/file_manager_session.h"
 #include "tests/desktop/harness/file_state.h"
-#include "tests/support/fuse_device.h"
 #include "tests/desktop/harness/gvfs_ftp_folder.h"
-#include "tests/support/message_box_catcher.h"
 #include "tests/desktop/harness/sway_session.h"
 #include "tests/desktop/harness/test_picture.h"
-#include "tests/support/unprivileged_run.h"
 #include "tests/desktop/harness/virtual_pointer.h"
+#include "tests/support/fuse_device.h"
+#include "tests/support/message_box_catcher.h"
+#include "tests/support/unprivileged_run.h"
 
 #include <QDir>
 #include <QFile>

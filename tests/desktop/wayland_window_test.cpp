@@ -3,7 +3,7 @@
 
 #include "app/controls/bitmap_button.h"
 #include "app/window/main.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 #include "tests/support/message_box_catcher.h"
 
 #include <QAction>

@@ -4,9 +4,9 @@
 // xvfb-run; see CMakeLists.txt.
 
 #include "app/controls/file_list_view.h"
-#include "app/window/main.h"
 #include "app/controls/picture_box.h"
-#include "app/program/quillmark_application.h"
+#include "app/window/main.h"
+#include "app/window/quillmark_application.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/program/quillmark_application.h"
+#include "app/window/quillmark_application.h"
 
 #include "app/window/message_boxes.h"
 
