@@ -59,6 +59,15 @@ public:
             duringSync();
         return {};
     }
+    // A file is known by its name alone: a name in the set is the file
+    // that was renamed to it.
+    std::error_code identify(const std::string& path, quillmark::FileIdentity& identity) override
+    {
+        if (!names.contains(path))
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        identity = {0, std::hash<std::string>{}(path)};
+        return {};
+    }
 
     std::set<std::string> names;
     int delayMs = 5;
