@@ -4,6 +4,7 @@
 #include "app/layout_scale.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_undo.h"
 #include "core/sequence_rename.h"
 
 #include <QFont>
@@ -74,6 +75,7 @@ public:
     AccessLabel* totLbl;
     QMenuBar* MainMenu1;
     QAction* About1;
+    QAction* Undo1;
 
     // The entries, their marks, the caret and the current folder; ListBox1
     // only shows them.
@@ -103,6 +105,7 @@ private slots:
     void DownBttnClick();
     void renameBttnClick();
     void About1Click();
+    void Undo1Click();
     void FilesDropped(const std::vector<std::string>& paths);
 
 protected:
@@ -141,6 +144,8 @@ private:
     int textHeight_ = storedTextHeight;
     LayoutScale scale_;
     bool frameFitted_ = false;
+    // The runs that Undo takes back, newest last.
+    quillmark::RenameHistory renameHistory_;
 };
 
 extern TForm1* Form1;
