@@ -3,6 +3,7 @@
 
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_undo.h"
 #include "core/sequence_rename.h"
 #include "bench/paired_passes.h"
 
@@ -228,6 +229,65 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
 }
 
 BENCHMARK(BM_RenameAllVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The undo of a run of n files, told of each file as the window's undo is,
+// against the same bare renameat2 loop: each pass first renames the undo's
+// files untimed, with its record, then times the undo that gives them their
+// names back and puts them into the list. The undo looks each file up
+// before its rename and syncs its folder; the bare loop does neither.
+void BM_UndoVsRenameat2(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    PhotoFolder folder(2 * n);
+    const std::vector<std::string> undoFiles(folder.paths().begin(), folder.paths().begin() + n);
+    std::vector<std::string> current(folder.paths().begin() + n, folder.paths().end());
+    SyncTimingFileSystem fs;
+    ClockedProgress progress;
+    FileList list;
+    list.addDropped(undoFiles);
+
+    std::vector<std::string> bareNames[2];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < n; ++i)
+            bareNames[side].push_back(folder.dir() + seqName(side ? "b" : "a", i + 1, n, ".jpeg"));
+
+    bool failed = false;
+    std::size_t restored = 0;
+    const auto timeUndo = [&](int pass) {
+        RenameHistory history;
+        RenameRecord record;
+        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, nullptr, &record).empty();
+        history.add(std::move(record));
+        fs.syncTimes.clear();
+        syncUntimed(folder.dir());
+        const auto t0 = Clock::now();
+        const UndoOutcome outcome = history.undoLast(fs, &progress);
+        restoreEntries(list, outcome);
+        const double seconds = secondsOf(Clock::now() - t0);
+        failed |= !outcome.failures.empty();
+        restored += outcome.restored.size();
+        return seconds;
+    };
+    const auto timeBare = [&](int pass) {
+        syncUntimed(folder.dir());
+        const auto& target = bareNames[pass % 2];
+        const auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i)
+            failed |= ::renameat2(AT_FDCWD, current[i].c_str(), AT_FDCWD, target[i].c_str(),
+                                  RENAME_NOREPLACE) != 0;
+        const double seconds = secondsOf(Clock::now() - t0);
+        current = target;
+        return seconds;
+    };
+    const PairedPasses passes = timePairedPasses(state, timeUndo, timeBare);
+    if (failed)
+        state.SkipWithError("a rename or its undo failed");
+    if (restored != static_cast<std::size_t>(passes.count()) * static_cast<std::size_t>(n))
+        state.SkipWithError("the undo did not restore every file");
+    passes.setCounters(state, n, "renameat2", "undo");
+}
+
+BENCHMARK(BM_UndoVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
