@@ -358,7 +358,7 @@ void TForm1::FormCreate()
         child->setAcceptDrops(false);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         displayDepth_ = screen->depth();
-    new WindowShortcuts(this, ListBox1, UpBttn, DownBttn, rmBttn);
+    new WindowShortcuts(this, ListBox1, UpBttn, DownBttn, rmBttn, Undo1);
 }
 
 void TForm1::FilesDropped(const std::vector<std::string>& paths)

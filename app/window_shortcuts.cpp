@@ -1,5 +1,7 @@
 #include "app/window_shortcuts.h"
 
+#include "app/menu_bar_item_accessible.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -17,7 +19,7 @@ void pressIfEnabled(QAbstractButton* button)
 }  // namespace
 
 WindowShortcuts::WindowShortcuts(QWidget* window, QWidget* list, QAbstractButton* up,
-                                 QAbstractButton* down, QAbstractButton* remove)
+                                 QAbstractButton* down, QAbstractButton* remove, QAction* undo)
     : QObject(window), list_(list), remove_(remove)
 {
     pressOnKey(window, Qt::ALT | Qt::Key_Up, up);
@@ -25,6 +27,7 @@ WindowShortcuts::WindowShortcuts(QWidget* window, QWidget* list, QAbstractButton
     up->setAccessibleDescription(QStringLiteral("Moves the selected files up (Alt+Up)"));
     down->setAccessibleDescription(QStringLiteral("Moves the selected files down (Alt+Down)"));
     remove->setAccessibleDescription(QStringLiteral("Removes the selected files from the list (Delete)"));
+    describeMenuBarItem(undo, QStringLiteral("Gives the files of the last rename their old names back (Ctrl+Z)"));
     // Delete is the list's own key, not the window's: in an edit box it
     // deletes text.
     list->installEventFilter(this);

@@ -41,6 +41,10 @@ private:
 // follows are two calls: a file that another program moves onto the new
 // name between them gets the old name in place of ours. The rename still
 // never replaces a file, so the window can move a file, never lose one.
+// A file deleted after the run and another created at its name may get the
+// freed inode number, which the look-up cannot tell from the first; and
+// where a FUSE file system makes its numbers up, a number forgotten and
+// made again leaves the file with its new name, reported as replaced.
 std::error_code stillThere(const RenamedFile& file, FileSystem& fs)
 {
     FileIdentity now;

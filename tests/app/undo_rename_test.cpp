@@ -288,10 +288,26 @@ void UndoRenameTest::screenReaderReadsTheItemAndItsKey()
     QVERIFY(bar);
     QCOMPARE(bar->childCount(), 2);
     QAccessibleInterface* item = bar->child(0);
+    QCOMPARE(item->role(), QAccessible::MenuItem);
     QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Undo rename"));
+    QCOMPARE(item->text(QAccessible::Description),
+             QStringLiteral("Gives the files of the last rename their old names back (Ctrl+Z)"));
     QCOMPARE(item->text(QAccessible::Accelerator), QStringLiteral("Ctrl+Z"));
+    QCOMPARE(item->parent()->object(), w.form->MainMenu1);
+    QCOMPARE(bar->indexOfChild(item), 0);
+    QCOMPARE(item->rect().size(), w.form->MainMenu1->actionGeometry(w.form->Undo1).size());
     QVERIFY(item->state().disabled);
     QCOMPARE(bar->child(1)->text(QAccessible::Name), QStringLiteral("About"));
+    QCOMPARE(bar->child(1)->text(QAccessible::Description), QString());
+
+    // Pressed by a screen reader as by a click.
+    w.rename("Trip-");
+    QVERIFY(!item->state().disabled);
+    QAccessibleActionInterface* press = item->actionInterface();
+    QVERIFY(press);
+    QCOMPARE(press->keyBindingsForAction(QAccessibleActionInterface::pressAction()), QStringList{"Ctrl+Z"});
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(w.entries(), kPhotos);
 }
 
 QTEST_MAIN(UndoRenameTest)
