@@ -232,8 +232,9 @@ BENCHMARK(BM_RenameAllVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::
 
 // The undo of a run of n files, told of each file as the window's undo is,
 // against the same bare renameat2 loop: each pass first renames the undo's
-// files untimed, with its record, then times the undo that gives them their
-// names back and puts them into the list. The undo looks each file up
+// files with its record, as the window's run does, then times the undo that
+// gives them their names back and puts them into the list. The run is
+// timed too, apart from the pair, as the figure the undo is to match. The undo looks each file up
 // before its rename and syncs its folder; the bare loop does neither.
 void BM_UndoVsRenameat2(benchmark::State& state)
 {
@@ -253,10 +254,14 @@ void BM_UndoVsRenameat2(benchmark::State& state)
 
     bool failed = false;
     std::size_t restored = 0;
+    std::vector<double> runSeconds;
     const auto timeUndo = [&](int pass) {
         RenameHistory history;
         RenameRecord record;
-        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, nullptr, &record).empty();
+        syncUntimed(folder.dir());
+        const auto run0 = Clock::now();
+        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, &progress, &record).empty();
+        runSeconds.push_back(secondsOf(Clock::now() - run0));
         history.add(std::move(record));
         fs.syncTimes.clear();
         syncUntimed(folder.dir());
@@ -285,6 +290,13 @@ void BM_UndoVsRenameat2(benchmark::State& state)
     if (restored != static_cast<std::size_t>(passes.count()) * static_cast<std::size_t>(n))
         state.SkipWithError("the undo did not restore every file");
     passes.setCounters(state, n, "renameat2", "undo");
+    // The run that each undo took back, timed before it with its record:
+    // what the undo is to cost.
+    double runSum = 0;
+    for (const double seconds : runSeconds)
+        runSum += seconds;
+    state.counters["run_with_record_us_per_file"] = runSum * 1e6 / (double(passes.count()) * n);
+    state.counters["undo_over_run"] = passes.runSum() / runSum;
 }
 
 BENCHMARK(BM_UndoVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
