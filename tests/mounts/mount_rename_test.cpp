@@ -166,6 +166,17 @@ std::set<RenameStep> stepsOf(const RunCase& c, const KindInfo& kind, bool folder
     return {kind.fileStep};
 }
 
+// Read from the served folder or the image once the mount is down.
+void expectHolds(MountedFolder& folder, const Files& expected)
+{
+    folder.settle();
+    ASSERT_EQ(folder.unmount(), "");
+    std::string readError;
+    const Files after = folder.contents(&readError);
+    ASSERT_EQ(readError, "");
+    EXPECT_EQ(after, expected) << "the file system holds " << describe(after);
+}
+
 class MountRename : public testing::TestWithParam<MountCase> {};
 
 TEST_P(MountRename, RenamesAsOnALocalDiskAndNeverReplaces)
@@ -212,12 +223,7 @@ TEST_P(MountRename, RenamesAsOnALocalDiskAndNeverReplaces)
     EXPECT_EQ(fs.fileSteps, stepsOf(c, kind, false));
     EXPECT_EQ(fs.folderSteps, stepsOf(c, kind, true));
 
-    folder->settle();
-    ASSERT_EQ(folder->unmount(), "");
-    std::string readError;
-    const Files after = folder->contents(&readError);
-    ASSERT_EQ(readError, "");
-    EXPECT_EQ(after, c.after) << "the file system holds " << describe(after);
+    expectHolds(*folder, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, MountRename, testing::ValuesIn(allCases()),
@@ -298,12 +304,7 @@ TEST_P(MountUndo, GivesTheOldNamesBackAndNeverReplaces)
     EXPECT_EQ(fs.fileSteps, std::set<RenameStep>{kind.fileStep});
     EXPECT_FALSE(history.canUndo());
 
-    folder->settle();
-    ASSERT_EQ(folder->unmount(), "");
-    std::string readError;
-    const Files after = folder->contents(&readError);
-    ASSERT_EQ(readError, "");
-    EXPECT_EQ(after, c.after) << "the file system holds " << describe(after);
+    expectHolds(*folder, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, MountUndo, testing::ValuesIn(undoCases()),
