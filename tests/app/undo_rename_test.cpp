@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,6 +125,7 @@ private slots:
     void ctrlZInAnEditBoxUndoesTheTyping();
     void fileThatKeepsItsNewNameIsReported();
     void undoAfterTheListChanged();
+    void failedSyncIsReportedAsAfterARun();
     void screenReaderReadsTheItemAndItsKey();
 };
 
@@ -278,6 +280,33 @@ void UndoRenameTest::undoAfterTheListChanged()
     QCOMPARE(w.disk(), expected);
     QCOMPARE(w.form->totLbl->text(), QStringLiteral("3"));
     QCOMPARE(w.lastBox(), QStringLiteral("Names restored ! :-)"));
+}
+
+// The machine's disk, whose folder syncs fail once `failing` is set.
+class FailingSyncs : public quillmark::PosixFileSystem {
+public:
+    bool failing = false;
+
+protected:
+    int syncDescriptor(int fd) override { return failing ? EIO : PosixFileSystem::syncDescriptor(fd); }
+};
+
+void UndoRenameTest::failedSyncIsReportedAsAfterARun()
+{
+    Window w;
+    FailingSyncs disk;
+    w.form->setFileSystem(disk);
+    w.rename("Trip-");
+    disk.failing = true;
+    w.form->Undo1->trigger();
+
+    QCOMPARE(w.disk(), filesNamedAsTheirContent(kPhotos));
+    QCOMPARE(w.entries(), kPhotos);
+    QCOMPARE(w.boxes.seen().last().icon, QMessageBox::Warning);
+    QCOMPARE(w.lastBox(), QStringLiteral("Old names in %1 may not be on the disk: %2")
+                              .arg(QString::fromStdString(w.folder()),
+                                   QString::fromStdString(std::make_error_code(std::errc::io_error).message())));
+    QVERIFY(!w.form->Undo1->isEnabled());
 }
 
 // What a screen reader reads off the menu bar: the item's name and its key.

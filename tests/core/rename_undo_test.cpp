@@ -226,6 +226,11 @@ std::string withReasons(std::string text, const std::string& folder)
 
 enum class DiskKind { memory, real };
 
+void PrintTo(DiskKind kind, std::ostream* os)
+{
+    *os << (kind == DiskKind::memory ? "memory disk" : "real folder");
+}
+
 class UndoTable : public testing::TestWithParam<std::tuple<UndoCase, DiskKind>> {
 protected:
     template <class Disk>
