@@ -3,6 +3,7 @@
 
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_undo.h"
 #include "core/sequence_rename.h"
 #include "bench/paired_passes.h"
 
@@ -157,6 +158,39 @@ void syncUntimed(const std::string& dir)
         std::fprintf(stderr, "cannot sync %s\n", dir.c_str());
 }
 
+// The bare side of a pair: a renameat2 loop over files of the same folder,
+// to names as long as the run's, so that both sides search and fill the
+// folder alike; each pass renames them all to the other set of names.
+class BareRenames {
+public:
+    BareRenames(const PhotoFolder& folder, int n)
+        : dir_(folder.dir()), current_(folder.paths().begin() + n, folder.paths().end())
+    {
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+                names_[side].push_back(dir_ + seqName(side ? "b" : "a", i + 1, n, ".jpeg"));
+    }
+
+    // The seconds that pass `pass` took; `failed` is set when a rename failed.
+    double timePass(int pass, bool& failed)
+    {
+        syncUntimed(dir_);
+        const auto& target = names_[pass % 2];
+        const auto t0 = Clock::now();
+        for (std::size_t i = 0; i < target.size(); ++i)
+            failed |= ::renameat2(AT_FDCWD, current_[i].c_str(), AT_FDCWD, target[i].c_str(),
+                                  RENAME_NOREPLACE) != 0;
+        const double seconds = secondsOf(Clock::now() - t0);
+        current_ = target;
+        return seconds;
+    }
+
+private:
+    std::string dir_;
+    std::vector<std::string> current_;
+    std::vector<std::string> names_[2];
+};
+
 // renameAll, told of each file as the window's run is, and a bare
 // renameat2 loop over the same folder, interleaved in
 // every iteration so that both see the same disk and load; which side goes
@@ -172,18 +206,11 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
     // others for the bare loop.
     PhotoFolder folder(2 * n);
     const std::vector<std::string> runFiles(folder.paths().begin(), folder.paths().begin() + n);
-    std::vector<std::string> current(folder.paths().begin() + n, folder.paths().end());
+    BareRenames bare(folder, n);
     SyncTimingFileSystem fs;
     ClockedProgress progress;
     FileList list;
     list.addDropped(runFiles);
-
-    // Names as long as the run's, so that both sides search and fill the
-    // folder alike.
-    std::vector<std::string> bareNames[2];
-    for (int side = 0; side < 2; ++side)
-        for (int i = 0; i < n; ++i)
-            bareNames[side].push_back(folder.dir() + seqName(side ? "b" : "a", i + 1, n, ".jpeg"));
 
     bool failed = false;
     const auto timeRun = [&](int pass) {
@@ -192,17 +219,7 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
         failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, &progress).empty();
         return secondsOf(Clock::now() - t0);
     };
-    const auto timeBare = [&](int pass) {
-        syncUntimed(folder.dir());
-        const auto& target = bareNames[pass % 2];
-        const auto t0 = Clock::now();
-        for (int i = 0; i < n; ++i)
-            failed |= ::renameat2(AT_FDCWD, current[i].c_str(), AT_FDCWD, target[i].c_str(),
-                                  RENAME_NOREPLACE) != 0;
-        const double seconds = secondsOf(Clock::now() - t0);
-        current = target;
-        return seconds;
-    };
+    const auto timeBare = [&](int pass) { return bare.timePass(pass, failed); };
     const PairedPasses passes = timePairedPasses(state, timeRun, timeBare);
     const int pass = passes.count();
     if (failed)
@@ -228,6 +245,63 @@ void BM_RenameAllVsRenameat2(benchmark::State& state)
 }
 
 BENCHMARK(BM_RenameAllVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The undo of a run of n files, told of each file as the window's undo is,
+// against the same bare renameat2 loop: each pass first renames the undo's
+// files with its record, as the window's run does, then times the undo that
+// gives them their names back and puts them into the list. The run is
+// timed too, apart from the pair, as the figure the undo is to match. The
+// undo looks each file up before its rename and syncs its folder; the bare
+// loop does neither.
+void BM_UndoVsRenameat2(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    PhotoFolder folder(2 * n);
+    const std::vector<std::string> undoFiles(folder.paths().begin(), folder.paths().begin() + n);
+    BareRenames bare(folder, n);
+    SyncTimingFileSystem fs;
+    ClockedProgress progress;
+    FileList list;
+    list.addDropped(undoFiles);
+
+    bool failed = false;
+    std::size_t restored = 0;
+    std::vector<double> runSeconds;
+    const auto timeUndo = [&](int pass) {
+        RenameHistory history;
+        RenameRecord record;
+        syncUntimed(folder.dir());
+        const auto run0 = Clock::now();
+        failed |= !renameAll(list, pass % 2 ? "y" : "x", ".jpeg", fs, &progress, &record).empty();
+        runSeconds.push_back(secondsOf(Clock::now() - run0));
+        history.add(std::move(record));
+        fs.syncTimes.clear();
+        syncUntimed(folder.dir());
+        const auto t0 = Clock::now();
+        const UndoOutcome outcome = history.undoLast(fs, &progress);
+        restoreEntries(list, outcome);
+        const double seconds = secondsOf(Clock::now() - t0);
+        failed |= !outcome.failures.empty();
+        restored += outcome.restored.size();
+        return seconds;
+    };
+    const auto timeBare = [&](int pass) { return bare.timePass(pass, failed); };
+    const PairedPasses passes = timePairedPasses(state, timeUndo, timeBare);
+    if (failed)
+        state.SkipWithError("a rename or its undo failed");
+    if (restored != static_cast<std::size_t>(passes.count()) * static_cast<std::size_t>(n))
+        state.SkipWithError("the undo did not restore every file");
+    passes.setCounters(state, n, "renameat2", "undo");
+    // The run that each undo took back, timed before it with its record:
+    // what the undo is to cost.
+    double runSum = 0;
+    for (const double seconds : runSeconds)
+        runSum += seconds;
+    state.counters["run_with_record_us_per_file"] = runSum * 1e6 / (double(passes.count()) * n);
+    state.counters["undo_over_run"] = passes.runSum() / runSum;
+}
+
+BENCHMARK(BM_UndoVsRenameat2)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,9 +32,10 @@ struct PairedPasses {
     double bareSum() const { return sum(bareSeconds); }
 
     // Per file, of `files` renamed in each pass, beside each other.
-    void setCounters(benchmark::State& state, int files, const std::string& bareName) const
+    void setCounters(benchmark::State& state, int files, const std::string& bareName,
+                     const std::string& runName = "renameAll") const
     {
-        state.counters["renameAll_us_per_file"] = runSum() * 1e6 / (double(count()) * files);
+        state.counters[runName + "_us_per_file"] = runSum() * 1e6 / (double(count()) * files);
         state.counters[bareName + "_us_per_file"] = bareSum() * 1e6 / (double(count()) * files);
         state.counters["ratio_median"] = median(ratios);
         state.counters["ratio_of_sums"] = runSum() / bareSum();

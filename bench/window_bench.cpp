@@ -84,6 +84,12 @@ public:
     std::error_code rename(const std::string&, const std::string&) override { return {}; }
     std::unique_ptr<quillmark::FileReader> openFile(const std::string&) override { return nullptr; }
     std::error_code syncFolder(const std::string&) override { return {}; }
+    // No inodes: every name leads to one and the same file.
+    std::error_code identify(const std::string&, quillmark::FileIdentity& identity) override
+    {
+        identity = {};
+        return {};
+    }
 };
 
 const QString renamePrefix = QStringLiteral("card-");

@@ -312,6 +312,17 @@ std::error_code PosixFileSystem::rename(const std::string& from, const std::stri
     return renameFrom(first, folder, from.c_str(), to.c_str());
 }
 
+std::error_code PosixFileSystem::identify(const std::string& path, FileIdentity& identity)
+{
+    if (holdsNul(path))
+        return errnoCode(EINVAL);
+    struct stat st {};
+    if (const int err = statName(path.c_str(), &st))
+        return errnoCode(err);
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return {};
+}
+
 std::unique_ptr<FileReader> PosixFileSystem::openFile(const std::string& path)
 {
     if (holdsNul(path))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,14 @@ private:
     std::size_t offset_ = 0;
 };
 
+// Which file a name leads to: two names with the same device and inode
+// number are one file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // Every disk access of the core goes through this, so tests can put
 // faults in its way. Paths are byte strings.
 class FileSystem {
@@ -65,6 +74,9 @@ public:
     // survive a pulled card or a power cut. Success also where the file
     // system cannot sync a folder at all.
     virtual std::error_code syncFolder(const std::string& folder) = 0;
+    // The file or folder that `path` names, a symbolic link itself rather
+    // than what it points to.
+    virtual std::error_code identify(const std::string& path, FileIdentity& identity) = 0;
 };
 
 // The ways PosixFileSystem renames an entry, strongest first. Each never
@@ -88,6 +100,7 @@ public:
     std::error_code rename(const std::string& from, const std::string& to) override;
     std::unique_ptr<FileReader> openFile(const std::string& path) override;
     std::error_code syncFolder(const std::string& folder) override;
+    std::error_code identify(const std::string& path, FileIdentity& identity) override;
 
     // The step that made the latest rename that worked; none before one.
     std::optional<RenameStep> lastStep() const { return lastStep_; }

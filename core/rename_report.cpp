@@ -6,6 +6,14 @@ namespace quillmark {
 
 namespace {
 
+// What a report calls the names and the files: a run gives new names, an
+// undo gives the old ones back.
+struct Wording {
+    const char* syncedNames;  // "New names", of a folder that may not hold them
+    const char* failedFiles;  // after "2 of 9 files"
+    std::string (*stopLine)(long long done, int total);
+};
+
 std::string relativeTo(const std::string& folder, const std::string& path)
 {
     return path.starts_with(folder) ? path.substr(folder.size()) : path;
@@ -15,10 +23,11 @@ bool isSync(const RenameFailure& f) { return f.step == RenameFailure::Step::fold
 
 // A folder is named in full: the run's own folder would be empty relative
 // to itself.
-std::string failureLine(const RenameFailure& f, const std::string& folder)
+std::string failureLine(const RenameFailure& f, const std::string& folder, const Wording& wording)
 {
     if (isSync(f))
-        return "New names in " + f.to + " may not be on the disk: " + f.error.message();
+        return std::string(wording.syncedNames) + " in " + f.to + " may not be on the disk: " +
+               f.error.message();
     return relativeTo(folder, f.from) + " -> " + relativeTo(folder, f.to) + ": " + f.error.message();
 }
 
@@ -27,13 +36,25 @@ std::string filesText(long long count)
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
-std::string stopLine(long long renamed, int total)
+std::string runStopLine(long long renamed, int total)
 {
     const long long others = total - renamed;
     return "Renaming stopped: " + std::to_string(renamed) + " of " + filesText(total) +
            " renamed, the other " +
            (others == 1 ? std::string("one keeps its name.") : std::to_string(others) + " keep their names.");
 }
+
+std::string undoStopLine(long long restored, int total)
+{
+    const long long others = total - restored;
+    return "Restoring stopped: " + std::to_string(restored) + " of " + filesText(total) +
+           " got their old names back, the other " +
+           (others == 1 ? std::string("one keeps its new name.")
+                        : std::to_string(others) + " keep their new names.");
+}
+
+const Wording runWording{"New names", "could not be renamed", runStopLine};
+const Wording undoWording{"Old names", "could not get their old names back", undoStopLine};
 
 long long renamesFailed(const std::vector<RenameFailure>& failures)
 {
@@ -43,14 +64,14 @@ long long renamesFailed(const std::vector<RenameFailure>& failures)
 // The syncs come first: their renames all look made, and a card pulled now
 // would lose them. `headline`, when there is one, follows them.
 std::string report(const std::vector<RenameFailure>& failures, int total, const std::string& folder,
-                   int maxLines, const std::string& headline)
+                   int maxLines, const std::string& headline, const Wording& wording)
 {
     std::string text;
     int shown = 0;
     const auto addLines = [&](bool syncs) {
         for (const auto& f : failures)
             if (isSync(f) == syncs && shown < maxLines) {
-                text += failureLine(f, folder) + "\n";
+                text += failureLine(f, folder, wording) + "\n";
                 ++shown;
             }
     };
@@ -58,7 +79,7 @@ std::string report(const std::vector<RenameFailure>& failures, int total, const 
     if (!headline.empty())
         text += headline + "\n";
     if (const auto failed = renamesFailed(failures); failed > 0)
-        text += std::to_string(failed) + " of " + filesText(total) + " could not be renamed:\n";
+        text += std::to_string(failed) + " of " + filesText(total) + " " + wording.failedFiles + ":\n";
     addLines(false);
     if (static_cast<int>(failures.size()) > shown)
         text += "... and " + std::to_string(failures.size() - shown) + " more.\n";
@@ -67,18 +88,37 @@ std::string report(const std::vector<RenameFailure>& failures, int total, const 
     return text;
 }
 
+std::string stoppedReport(const std::vector<RenameFailure>& failures, int done, int total,
+                          const std::string& folder, int maxLines, const Wording& wording)
+{
+    return report(failures, total, folder, maxLines, wording.stopLine(done - renamesFailed(failures), total),
+                  wording);
+}
+
 }  // namespace
 
 std::string renameFailureReport(const std::vector<RenameFailure>& failures, int total,
                                 const std::string& folder, int maxLines)
 {
-    return report(failures, total, folder, maxLines, {});
+    return report(failures, total, folder, maxLines, {}, runWording);
 }
 
 std::string stoppedRunReport(const std::vector<RenameFailure>& failures, int done, int total,
                              const std::string& folder, int maxLines)
 {
-    return report(failures, total, folder, maxLines, stopLine(done - renamesFailed(failures), total));
+    return stoppedReport(failures, done, total, folder, maxLines, runWording);
+}
+
+std::string undoFailureReport(const std::vector<RenameFailure>& failures, int total,
+                              const std::string& folder, int maxLines)
+{
+    return report(failures, total, folder, maxLines, {}, undoWording);
+}
+
+std::string stoppedUndoReport(const std::vector<RenameFailure>& failures, int done, int total,
+                              const std::string& folder, int maxLines)
+{
+    return stoppedReport(failures, done, total, folder, maxLines, undoWording);
 }
 
 }  // namespace quillmark

@@ -22,4 +22,12 @@ std::string renameFailureReport(const std::vector<RenameFailure>& failures, int 
 std::string stoppedRunReport(const std::vector<RenameFailure>& failures, int done, int total,
                              const std::string& folder, int maxLines = 20);
 
+// The same two texts for an undo of `total` files, whose failures run from
+// the new name to the old: "2 of 9 files could not get their old names
+// back:", and the folders that may not hold the old names yet.
+std::string undoFailureReport(const std::vector<RenameFailure>& failures, int total,
+                              const std::string& folder, int maxLines = 20);
+std::string stoppedUndoReport(const std::vector<RenameFailure>& failures, int done, int total,
+                              const std::string& folder, int maxLines = 20);
+
 }  // namespace quillmark

@@ -2,6 +2,7 @@
 
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_undo.h"
 
 #include <charconv>
 #include <unordered_set>
@@ -55,7 +56,7 @@ private:
 // names rather than under none.
 void renameEach(FileList& list, std::string_view prefix, std::string_view suffix,
                 FileSystem& fs, std::vector<RenameFailure>& failures, ChangedFolders& changed,
-                RenameProgress* progress)
+                RenameProgress* progress, RenameRecord* record)
 {
     const int n = list.count();
     int i = 0;
@@ -70,6 +71,9 @@ void renameEach(FileList& list, std::string_view prefix, std::string_view suffix
         } else {
             changed.add(folderOf(to));
             changed.add(folderOf(from));
+            // A name the file already had is nothing to take back.
+            if (record && from != to)
+                noteRenamed(*record, fs, from, to);
             list.setEntry(i, std::move(name));
         }
         ++i;
@@ -121,11 +125,13 @@ std::string seqName(std::string_view prefix, int number, int count, std::string_
 
 std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
                                      std::string_view suffix, FileSystem& fs,
-                                     RenameProgress* progress)
+                                     RenameProgress* progress, RenameRecord* record)
 {
     std::vector<RenameFailure> failures;
     ChangedFolders changed;
-    renameEach(list, prefix, suffix, fs, failures, changed, progress);
+    if (record)
+        record->folder = list.curDir();
+    renameEach(list, prefix, suffix, fs, failures, changed, progress, record);
     if (progress)
         progress->syncing();
     syncEach(changed, fs, failures);

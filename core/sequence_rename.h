@@ -9,6 +9,7 @@ namespace quillmark {
 
 class FileList;
 class FileSystem;
+struct RenameRecord;
 
 // The number zero-filled to a width that follows from the list's length:
 // 1 digit below 10 entries, 2 below 100, 3 below 1000, 4 below 10000, else 5.
@@ -47,9 +48,11 @@ public:
 // names; the others keep theirs. Every mark is cleared. Then each folder that
 // gained or lost a name is synced to the disk, once, also when `progress`
 // stopped the run. Returns the failed renames in list order, then the failed
-// syncs.
+// syncs. Each rename that worked is noted in `record`, when given, for an
+// undo.
 std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
                                      std::string_view suffix, FileSystem& fs,
-                                     RenameProgress* progress = nullptr);
+                                     RenameProgress* progress = nullptr,
+                                     RenameRecord* record = nullptr);
 
 }  // namespace quillmark

@@ -50,11 +50,23 @@ InputBlocker::~InputBlocker()
     qApp->removeEventFilter(this);
 }
 
-bool InputBlocker::isBlocked(QObject* watched) const
+namespace {
+
+// A shortcut or an action is no widget, but its key is the widget's input.
+QWidget* owningWidget(QObject* object)
+{
+    while (object && !object->isWidgetType())
+        object = object->parent();
+    return static_cast<QWidget*>(object);
+}
+
+}  // namespace
+
+bool InputBlocker::isBlocked(QObject* watched, QEvent::Type type) const
 {
     if (auto* window = qobject_cast<QWindow*>(watched))
         return window == window_->windowHandle();
-    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* widget = type == QEvent::Shortcut ? owningWidget(watched) : qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
     if (letThrough_ && (widget == letThrough_ || letThrough_->isAncestorOf(widget)))
@@ -65,7 +77,7 @@ bool InputBlocker::isBlocked(QObject* watched) const
 // An ignored drag is refused, and an ignored close leaves the window open.
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isInput(event->type()) && isBlocked(watched)) {
+    if (isInput(event->type()) && isBlocked(watched, event->type())) {
         event->ignore();
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 
 class QWidget;
@@ -9,7 +10,8 @@ class QWidget;
 // close request. Widgets given as let through (a box over the window, say)
 // and their children take their input as ever. A modal box blocks what the
 // desktop sends, but only once it is shown, and not what reaches the
-// widgets by another way.
+// widgets by another way. The window's shortcuts and actions are blocked
+// with it.
 class InputBlocker : public QObject {
     Q_OBJECT
 
@@ -21,7 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isBlocked(QObject* watched) const;
+    bool isBlocked(QObject* watched, QEvent::Type type) const;
 
     QWidget* window_;
     QWidget* letThrough_;

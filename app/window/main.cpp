@@ -17,6 +17,8 @@
 #include "app/window/quillmark_application.h"
 #include "app/window/rename_progress_box.h"
 #include "app/window/ui_main.h"
+#include "app/window/undo_run.h"
+#include "app/window/window_shortcuts.h"
 #include "core/jpeg_decoder.h"
 #include "core/preview.h"
 #include "core/rename_report.h"
@@ -89,6 +91,7 @@ void TForm1::bindControls()
     totLbl = ui_->totLbl;
     MainMenu1 = ui_->MainMenu1;
     About1 = ui_->About1;
+    Undo1 = ui_->Undo1;
     scrollBox_ = ui_->scrollBox;
     clientArea_ = ui_->clientArea;
 }
@@ -119,6 +122,7 @@ void TForm1::connectHandlers()
     connect(DownBttn, &QAbstractButton::clicked, this, calledByQt(&TForm1::DownBttnClick));
     connect(renameBttn, &QAbstractButton::clicked, this, calledByQt(&TForm1::renameBttnClick));
     connect(About1, &QAction::triggered, this, calledByQt(&TForm1::About1Click));
+    connect(Undo1, &QAction::triggered, this, calledByQt(&TForm1::Undo1Click));
 }
 
 // Enter presses the default button from the list and the edit boxes, and
@@ -250,6 +254,7 @@ void TForm1::FormCreate()
         child->setAcceptDrops(false);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         displayDepth_ = screen->depth();
+    new WindowShortcuts(this, ListBox1, UpBttn, DownBttn, rmBttn, Undo1);
 }
 
 void TForm1::FilesDropped(const std::vector<std::string>& paths)
@@ -326,6 +331,7 @@ void TForm1::renameBttnClick()
     const std::string suffix = QFile::encodeName(suffixEdt->text()).toStdString();
     const int total = fileList.count();
     std::vector<quillmark::RenameFailure> failures;
+    quillmark::RenameRecord record;
     int done = 0;
     bool stopped = false;
     {
@@ -334,10 +340,12 @@ void TForm1::renameBttnClick()
         const InputBlocker blocked(this, &progress);
         const WaitCursor busy(Qt::BusyCursor);
         ListBox1->changeEntries(
-            [&] { failures = quillmark::renameAll(fileList, prefix, suffix, *fs_, &progress); });
+            [&] { failures = quillmark::renameAll(fileList, prefix, suffix, *fs_, &progress, &record); });
         done = progress.done();
         stopped = progress.stopped();
     }
+    renameHistory_.add(std::move(record));
+    Undo1->setEnabled(renameHistory_.canUndo());
     if (stopped)
         showRenameStop(failures, done, total);
     else if (failures.empty())
@@ -371,6 +379,14 @@ void TForm1::showRenameStop(const std::vector<quillmark::RenameFailure>& failure
         showNotice(text);
     else
         showWarning(text);
+}
+
+void TForm1::Undo1Click()
+{
+    if (!renameHistory_.canUndo())
+        return;
+    undoLastRun(renameHistory_, fileList, *ListBox1, *fs_, this);
+    Undo1->setEnabled(renameHistory_.canUndo());
 }
 
 void TForm1::About1Click()

@@ -4,6 +4,7 @@
 #include "app/window/stored_layout.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_undo.h"
 #include "core/sequence_rename.h"
 
 #include <QFont>
@@ -73,6 +74,7 @@ public:
     AccessLabel* totLbl;
     QMenuBar* MainMenu1;
     QAction* About1;
+    QAction* Undo1;
 
     // The entries, their marks, the caret and the current folder; ListBox1
     // only shows them.
@@ -102,6 +104,7 @@ private slots:
     void DownBttnClick();
     void renameBttnClick();
     void About1Click();
+    void Undo1Click();
     void FilesDropped(const std::vector<std::string>& paths);
 
 protected:
@@ -135,6 +138,8 @@ private:
     QWidget* clientArea_ = nullptr;
     int textHeight_ = storedTextHeight;
     StoredLayout layout_;
+    // The runs that Undo takes back, newest last.
+    quillmark::RenameHistory renameHistory_;
 };
 
 extern TForm1* Form1;

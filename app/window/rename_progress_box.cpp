@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-RenameProgressBox::RenameProgressBox(int total, QWidget* window)
-    : QProgressDialog(window), total_(total)
+RenameProgressBox::RenameProgressBox(int total, QWidget* window, Work work)
+    : QProgressDialog(window), total_(total), work_(work)
 {
     setWindowTitle(applicationTitle());
     setWindowModality(Qt::WindowModal);
@@ -33,24 +33,31 @@ RenameProgressBox::RenameProgressBox(int total, QWidget* window)
 void RenameProgressBox::fitWidestText()
 {
     QSize size;
-    for (const QString& text : {countText(total_, total_), syncText()}) {
+    for (const QString& text : {countText(total_, total_, work_), syncText(work_)}) {
         setLabelText(text);
         size = size.expandedTo(sizeHint());
     }
     setMinimumSize(size);
-    setLabelText(countText(0, total_));
+    setLabelText(countText(0, total_, work_));
 }
 
-QString RenameProgressBox::countText(int done, int total)
+QString RenameProgressBox::countText(int done, int total, Work work)
 {
+    if (work == Work::undo)
+        return QStringLiteral("Restoring %1 of %2 %3\u2026")
+            .arg(done)
+            .arg(total)
+            .arg(total == 1 ? QStringLiteral("name") : QStringLiteral("names"));
     return QStringLiteral("Renaming %1 of %2 %3\u2026")
         .arg(done)
         .arg(total)
         .arg(total == 1 ? QStringLiteral("file") : QStringLiteral("files"));
 }
 
-QString RenameProgressBox::syncText()
+QString RenameProgressBox::syncText(Work work)
 {
+    if (work == Work::undo)
+        return QStringLiteral("Writing the old names to the disk\u2026");
     return QStringLiteral("Writing the new names to the disk\u2026");
 }
 
@@ -70,7 +77,7 @@ bool RenameProgressBox::fileDone(int done)
 // window's input is blocked meanwhile (InputBlocker).
 void RenameProgressBox::showCount()
 {
-    setLabelText(countText(done_, total_));
+    setLabelText(countText(done_, total_, work_));
     emit progressed(done_);
     const bool shown = isVisible();
     setValue(done_);
@@ -83,7 +90,7 @@ void RenameProgressBox::syncing()
     if (!isVisible())
         return;
     emit progressed(done_);
-    setLabelText(syncText());
+    setLabelText(syncText(work_));
     setValue(done_);
     if (QPushButton* stop = findChild<QPushButton*>())
         stop->setEnabled(false);

@@ -6,7 +6,8 @@
 #include <QProgressDialog>
 
 // The box over the window while a rename run lasts: "Renaming 340 of 2000
-// files…" above a bar, and Stop. A run that ends within about a second
+// files…" above a bar, and Stop; or while an undo lasts, "Restoring 340 of
+// 2000 names…". A run that ends within about a second
 // never shows it. Once shown, each update lets the event loop turn, so the
 // window repaints and answers the desktop between two files; before that,
 // and between updates, a file costs one read of the clock.
@@ -19,7 +20,10 @@ public:
     static constexpr int updateMs = 50;
     static constexpr int showAfterMs = 1000;
 
-    RenameProgressBox(int total, QWidget* window);
+    // What the box is over: a run or the undo of one.
+    enum class Work { rename, undo };
+
+    RenameProgressBox(int total, QWidget* window, Work work = Work::rename);
 
     bool fileDone(int done) override;
     void syncing() override;
@@ -29,8 +33,8 @@ public:
     // Whether the user stopped the run before its last file.
     bool stopped() const { return stopAsked_ && done_ < total_; }
 
-    static QString countText(int done, int total);
-    static QString syncText();
+    static QString countText(int done, int total, Work work = Work::rename);
+    static QString syncText(Work work = Work::rename);
 
 signals:
     // At each update, before the event loop turns: the files done so far.
@@ -52,6 +56,7 @@ private:
     void showCount();
 
     const int total_;
+    const Work work_;
     int done_ = 0;
     bool stopAsked_ = false;
     QElapsedTimer clock_;

@@ -60,6 +60,15 @@ public:
             duringSync();
         return {};
     }
+    // A file is known by its name alone: a name in the set is the file
+    // that was renamed to it.
+    std::error_code identify(const std::string& path, quillmark::FileIdentity& identity) override
+    {
+        if (!names.contains(path))
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        identity = {0, std::hash<std::string>{}(path)};
+        return {};
+    }
 
     std::set<std::string> names;
     int delayMs = 5;
@@ -190,6 +199,7 @@ private slots:
     void listRepaintsDuringTheRun();
     void updatesComeAtMostEveryFiftyMillisecondsOfTheRun_data();
     void updatesComeAtMostEveryFiftyMillisecondsOfTheRun();
+    void longUndoShowsTheBoxAndStopKeepsTheRestForTheNextUndo();
 };
 
 // Counts the events of one kind that reach a widget while a run's box shows.
@@ -308,6 +318,15 @@ void RenameProgressTest::inputDuringTheRunChangesNothing_data()
     QTest::newRow("Alt+F, through the window system") << Action([](Window& w) {
         QTest::keyClick(w.form->windowHandle(), Qt::Key_F, Qt::AltModifier);
     });
+    // Shortcuts go to their own objects, not to a widget.
+    QTest::newRow("Alt+Up and Alt+Down, through the window system") << Action([](Window& w) {
+        w.form->fileList.setSelected(5, true);
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_Up, Qt::AltModifier);
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+        w.form->fileList.setSelected(5, false);
+    });
+
     QTest::newRow("the frame's close request") << Action([](Window& w) {
         QCloseEvent close;
         QApplication::sendEvent(w.form->windowHandle(), &close);
@@ -540,6 +559,64 @@ void RenameProgressTest::updatesComeAtMostEveryFiftyMillisecondsOfTheRun()
     QFETCH(QList<int>, updatesAt);
     BoxOnATestClock box(200, msPerFile);
     QCOMPARE(box.run(), updatesAt);
+}
+
+// An undo of 400 files at 5 ms a file: the run's box with its own count,
+// Esc as Stop, and the next undo goes on with the files not reached.
+void RenameProgressTest::longUndoShowsTheBoxAndStopKeepsTheRestForTheNextUndo()
+{
+    Window w(400, 0);
+    w.form->renameBttn->click();
+    QCOMPARE(w.form->fileList.entry(0), std::string("001.jpeg"));
+    QVERIFY(w.form->Undo1->isEnabled());
+
+    w.disk.delayMs = 5;
+    const int renamesBefore = w.disk.renames;
+    int doneAtStop = -1;
+    QStringList labels;
+    w.whileShown = [&](RenameProgressBox& box) {
+        labels << box.labelText();
+        // A second undo asked for meanwhile is input like any other.
+        QTest::keyClick(w.form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        if (doneAtStop < 0 && box.done() >= 50) {
+            doneAtStop = box.done();
+            QTest::keyClick(&box, Qt::Key_Escape);
+        }
+    };
+    w.form->Undo1->trigger();
+
+    QVERIFY(doneAtStop > 0);
+    QCOMPARE(w.disk.renames - renamesBefore, doneAtStop);
+    QVERIFY(!labels.isEmpty());
+    for (const QString& label : labels)
+        if (label != RenameProgressBox::syncText(RenameProgressBox::Work::undo))
+            QVERIFY2(label.startsWith("Restoring ") && label.endsWith(" of 400 names\u2026"), qPrintable(label));
+    QCOMPARE(RenameProgressBox::countText(340, 2000, RenameProgressBox::Work::undo),
+             QStringLiteral("Restoring 340 of 2000 names\u2026"));
+    // Newest first: the files at the end of the list got their names back.
+    Entries expected;
+    for (int i = 0; i < 400; ++i)
+        expected.push_back(i < 400 - doneAtStop ? quillmark::seqName("", i + 1, 400, ".jpeg") : photoName(i));
+    QCOMPARE(w.entries(), expected);
+    QCOMPARE(w.listedPaths(), w.disk.names);
+    QCOMPARE(w.boxes.seen().size(), 2);
+    QCOMPARE(w.boxes.seen().last().text,
+             QStringLiteral("Restoring stopped: %1 of 400 files got their old names back, the other %2 keep "
+                            "their new names.")
+                 .arg(doneAtStop)
+                 .arg(400 - doneAtStop));
+    QCOMPARE(w.box(), nullptr);
+    QVERIFY(w.form->Undo1->isEnabled());
+
+    w.disk.delayMs = 0;
+    w.whileShown = {};
+    w.form->Undo1->trigger();
+    for (int i = 0; i < 400; ++i)
+        expected[i] = photoName(i);
+    QCOMPARE(w.entries(), expected);
+    QCOMPARE(w.boxes.seen().size(), 3);
+    QCOMPARE(w.boxes.seen().last().text, QStringLiteral("Names restored ! :-)"));
+    QVERIFY(!w.form->Undo1->isEnabled());
 }
 
 int main(int argc, char** argv)

@@ -104,7 +104,7 @@ private slots:
     void initialFocusOnListBox();
     void tabOrder();
     void scrollBarsWhenSmallerControlsStay();
-    void menuHasOneTopLevelItem();
+    void menuHasUndoThenAbout();
     void closeBoxClosesWithoutQuestion();
 };
 
@@ -583,14 +583,17 @@ void WindowLayoutTest::scrollBarsWhenSmallerControlsStay()
     QCOMPARE(form.Image1->geometry(), image);
 }
 
-void WindowLayoutTest::menuHasOneTopLevelItem()
+void WindowLayoutTest::menuHasUndoThenAbout()
 {
     TForm1 form;
     QCOMPARE(form.MainMenu1, form.menuBar());
     // Inside the window, so that client coordinates start below it everywhere.
     QVERIFY(!form.MainMenu1->isNativeMenuBar());
-    QCOMPARE(form.MainMenu1->actions().size(), 1);
-    QCOMPARE(form.MainMenu1->actions().first(), form.About1);
+    QCOMPARE(form.MainMenu1->actions(), (QList<QAction*>{form.Undo1, form.About1}));
+    QCOMPARE(form.Undo1->text(), QString("Undo rename"));
+    QCOMPARE(form.Undo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(!form.Undo1->isEnabled());
+    QVERIFY(!form.Undo1->menu());
     QCOMPARE(form.About1->text(), QString("About"));
     QVERIFY(!form.About1->menu());
 }

@@ -267,6 +267,11 @@ public:
         const auto error = syncErrors.find(folder);
         return error == syncErrors.end() ? std::error_code{} : error->second;
     }
+    std::error_code identify(const std::string&, FileIdentity& identity) override
+    {
+        identity = {};
+        return {};
+    }
 
     std::vector<std::string> calls;
     std::set<std::string> refused;

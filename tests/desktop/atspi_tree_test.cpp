@@ -478,9 +478,12 @@ void AtspiTreeTest::eachControlReadsByRoleAndName_data()
     QTest::newRow("the suffix box") << "text" << "Suffix" << ".jpeg";
     QTest::newRow("Rename") << "push button" << "Rename !" << "";
     QTest::newRow("Close, without its ampersand") << "push button" << "Fermer" << "";
-    QTest::newRow("Remove") << "push button" << "Remove" << "";
-    QTest::newRow("Up") << "push button" << "Up" << "";
-    QTest::newRow("Down") << "push button" << "Down" << "";
+    // The buttons that take no focus read their keys.
+    QTest::newRow("Remove") << "push button" << "Remove" << "Removes the selected files from the list (Delete)";
+    QTest::newRow("Up") << "push button" << "Up" << "Moves the selected files up (Alt+Up)";
+    QTest::newRow("Down") << "push button" << "Down" << "Moves the selected files down (Alt+Down)";
+    QTest::newRow("the menu's Undo rename") << "menu item" << "Undo rename"
+                                            << "Gives the files of the last rename their old names back (Ctrl+Z)";
     QTest::newRow("the menu's About") << "menu item" << "About" << "";
     QTest::newRow("the count, empty") << "label" << "Total files" << "";
     QTest::newRow("the folder, empty") << "label" << "Current dir" << "";

@@ -5,6 +5,7 @@
 
 #include "core/file_list.h"
 #include "core/file_system.h"
+#include "core/rename_undo.h"
 #include "core/sequence_rename.h"
 #include "tests/mounts/exfat_image.h"
 #include "tests/mounts/fat_image.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -164,6 +166,17 @@ std::set<RenameStep> stepsOf(const RunCase& c, const KindInfo& kind, bool folder
     return {kind.fileStep};
 }
 
+// Read from the served folder or the image once the mount is down.
+void expectHolds(MountedFolder& folder, const Files& expected)
+{
+    folder.settle();
+    ASSERT_EQ(folder.unmount(), "");
+    std::string readError;
+    const Files after = folder.contents(&readError);
+    ASSERT_EQ(readError, "");
+    EXPECT_EQ(after, expected) << "the file system holds " << describe(after);
+}
+
 class MountRename : public testing::TestWithParam<MountCase> {};
 
 TEST_P(MountRename, RenamesAsOnALocalDiskAndNeverReplaces)
@@ -210,17 +223,93 @@ TEST_P(MountRename, RenamesAsOnALocalDiskAndNeverReplaces)
     EXPECT_EQ(fs.fileSteps, stepsOf(c, kind, false));
     EXPECT_EQ(fs.folderSteps, stepsOf(c, kind, true));
 
-    folder->settle();
-    ASSERT_EQ(folder->unmount(), "");
-    std::string readError;
-    const Files after = folder->contents(&readError);
-    ASSERT_EQ(readError, "");
-    EXPECT_EQ(after, c.after) << "the file system holds " << describe(after);
+    expectHolds(*folder, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, MountRename, testing::ValuesIn(allCases()),
                          [](const auto& info) {
                              return std::string(info.param.kind.name) + "_" + info.param.run->name;
+                         });
+
+// Undo on the file systems that refuse the no-replace flag: the old names
+// come back through the same steps as a run's renames, and an old name that
+// another file took meanwhile is not replaced.
+struct UndoCase {
+    const char* name;
+    Files taken;  // written through the mount after the run
+    Names entries;
+    std::size_t failures;
+    Files after;
+};
+
+const UndoCase kUndoCases[] = {
+    {"wholeRun", {}, {"b.jpg", "a.jpg", "c.jpg"}, 0, {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}}},
+    {"oldNameTaken", {{"a.jpg", "THEIRS"}}, {"b.jpg", "trip2.jpeg", "c.jpg"}, 1,
+     {{"a.jpg", "THEIRS"}, {"b.jpg", "B"}, {"c.jpg", "C"}, {"trip2.jpeg", "A"}}},
+};
+
+struct MountUndoCase {
+    KindInfo kind;
+    const UndoCase* undo;
+};
+
+void PrintTo(const MountUndoCase& c, std::ostream* os) { *os << c.kind.name << "_" << c.undo->name; }
+
+std::vector<MountUndoCase> undoCases()
+{
+    std::vector<MountUndoCase> cases;
+    for (const auto& kind : kKinds)
+        if (kind.kind == Kind::sshfs || kind.kind == Kind::rclone)
+            for (const auto& undo : kUndoCases)
+                cases.push_back({kind, &undo});
+    return cases;
+}
+
+class MountUndo : public testing::TestWithParam<MountUndoCase> {};
+
+TEST_P(MountUndo, GivesTheOldNamesBackAndNeverReplaces)
+{
+    const KindInfo& kind = GetParam().kind;
+    const UndoCase& c = *GetParam().undo;
+    TempDir scratch;
+    auto folder = makeFolder(kind.kind);
+    ASSERT_EQ(folder->mount(scratch.path().substr(0, scratch.path().size() - 1),
+                            {{"a.jpg", "A"}, {"b.jpg", "B"}, {"c.jpg", "C"}}),
+              "");
+
+    quillmark::FileList list;
+    list.addDropped({folder->path() + "b.jpg", folder->path() + "a.jpg", folder->path() + "c.jpg"});
+    StepRecorder fs;
+    quillmark::RenameHistory history;
+    quillmark::RenameRecord record;
+    ASSERT_TRUE(quillmark::renameAll(list, "trip", ".jpeg", fs, nullptr, &record).empty());
+    history.add(std::move(record));
+    for (const auto& [name, content] : c.taken) {
+        FILE* file = std::fopen((folder->path() + name).c_str(), "wx");
+        ASSERT_TRUE(file) << name;
+        std::fputs(content.c_str(), file);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    fs.fileSteps.clear();
+    const quillmark::UndoOutcome outcome = history.undoLast(fs);
+    quillmark::restoreEntries(list, outcome);
+
+    EXPECT_EQ(outcome.failures.size(), c.failures);
+    for (const auto& failure : outcome.failures)
+        EXPECT_EQ(failure.error, std::errc::file_exists) << failure.to;
+    Names entries;
+    for (int i = 0; i < list.count(); ++i)
+        entries.push_back(list.entry(i));
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(fs.fileSteps, std::set<RenameStep>{kind.fileStep});
+    EXPECT_FALSE(history.canUndo());
+
+    expectHolds(*folder, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, MountUndo, testing::ValuesIn(undoCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.kind.name) + "_" + info.param.undo->name;
                          });
 
 }  // namespace
