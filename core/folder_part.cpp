@@ -1,0 +1,50 @@
+#include "core/folder_part.h"
+
+namespace quillmark {
+
+namespace {
+
+bool isShiftJisLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+std::size_t pastLastOf(std::string_view path, std::string_view separators)
+{
+    const auto pos = path.find_last_of(separators);
+    return pos == std::string_view::npos ? 0 : pos + 1;
+}
+
+// Trail bytes can look like '\\', so the path must be walked from the front
+// to know which bytes start a character.
+std::size_t pastLastShiftJisSeparator(std::string_view path)
+{
+    std::size_t cut = 0;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        const auto c = static_cast<unsigned char>(path[k]);
+        if (isShiftJisLeadByte(c) && k + 1 < path.size())
+            ++k;
+        else if (c == '\\' || c == ':')
+            cut = k + 1;
+    }
+    return cut;
+}
+
+}  // namespace
+
+std::size_t folderLength(std::string_view path, PathStyle style, FinalSlash finalSlash)
+{
+    if (finalSlash == FinalSlash::endsTheName)
+        path = path.substr(0, path.find_last_not_of('/') + 1);
+    switch (style) {
+    case PathStyle::Posix:
+        return pastLastOf(path, "/");
+    case PathStyle::Windows:
+        return pastLastOf(path, "\\:");
+    case PathStyle::WindowsShiftJis:
+        return pastLastShiftJisSeparator(path);
+    }
+    return 0;
+}
+
+}  // namespace quillmark
