@@ -1,5 +1,7 @@
 #include "core/rename_report.h"
 
+#include "core/capped_report.h"
+
 #include <algorithm>
 
 namespace quillmark {
@@ -45,26 +47,18 @@ long long renamesFailed(const std::vector<RenameFailure>& failures)
 std::string report(const std::vector<RenameFailure>& failures, int total, const std::string& folder,
                    int maxLines, const std::string& headline)
 {
-    std::string text;
-    int shown = 0;
-    const auto addLines = [&](bool syncs) {
-        for (const auto& f : failures)
-            if (isSync(f) == syncs && shown < maxLines) {
-                text += failureLine(f, folder) + "\n";
-                ++shown;
-            }
-    };
-    addLines(true);
+    CappedReport report(maxLines);
+    for (const auto& f : failures)
+        if (isSync(f))
+            report.addLine(failureLine(f, folder));
     if (!headline.empty())
-        text += headline + "\n";
+        report.addHeading(headline);
     if (const auto failed = renamesFailed(failures); failed > 0)
-        text += std::to_string(failed) + " of " + filesText(total) + " could not be renamed:\n";
-    addLines(false);
-    if (static_cast<int>(failures.size()) > shown)
-        text += "... and " + std::to_string(failures.size() - shown) + " more.\n";
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+        report.addHeading(couldNotLine(static_cast<std::size_t>(failed), filesText(total), "renamed"));
+    for (const auto& f : failures)
+        if (!isSync(f))
+            report.addLine(failureLine(f, folder));
+    return report.text();
 }
 
 }  // namespace
