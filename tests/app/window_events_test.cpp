@@ -5,14 +5,14 @@
 #include "app/access_label.h"
 #include "app/bitmap_button.h"
 #include "app/file_list_view.h"
-#include "app/local_path_resolver.h"
+#include "core/local_path_resolver.h"
 #include "app/main.h"
 #include "app/message_boxes.h"
 #include "app/picture_box.h"
 #include "app/quillmark_application.h"
 #include "app/speed_button.h"
 #include "core/file_system.h"
-#include "tests/app/fake_resolver.h"
+#include "tests/core/fake_resolver.h"
 #include "tests/support/drop_events.h"
 #include "tests/support/fenced_bytes.h"
 #include "tests/support/message_box_catcher.h"
@@ -189,7 +189,7 @@ private:
 
 // The desktop's side of a drop fails outright, as when the session bus is
 // gone mid-call.
-class FailingResolver : public LocalPathResolver {
+class FailingResolver : public quillmark::LocalPathResolver {
 public:
     std::vector<Answer> makeLocal(const std::vector<std::string>&) override
     {
