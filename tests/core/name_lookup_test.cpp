@@ -113,17 +113,17 @@ bool allFound(const std::vector<std::error_code>& answers)
 
 TEST(NameLookUp, FewNamesAreLookedUpAlone)
 {
-    const std::size_t few = PosixFileSystem::namesWorthAListing - 1;
+    const int few = 15;
     CountingDisk disk({{"/p/", namesOf(few)}});
     Strings paths = pathsIn("/p/", namesOf(few));
     EXPECT_TRUE(allFound(disk.lookUpNames(queriesOf(paths))));
     EXPECT_EQ(disk.listings, 0);
-    EXPECT_EQ(disk.lookUps, static_cast<int>(few));
+    EXPECT_EQ(disk.lookUps, few);
 }
 
 TEST(NameLookUp, SixteenNamesOfOneFolderCostOneListing)
 {
-    const int many = static_cast<int>(PosixFileSystem::namesWorthAListing);
+    const int many = 16;
     CountingDisk disk({{"/p/", namesOf(many)}});
     Strings paths = pathsIn("/p/", namesOf(many));
     EXPECT_TRUE(allFound(disk.lookUpNames(queriesOf(paths))));
@@ -184,7 +184,8 @@ TEST(NameLookUp, AFolderThatCannotBeListedAnswersNameByName)
     EXPECT_EQ(disk.lookUps, 20);
 }
 
-// A listing does not tell a folder from a file.
+// A listing does not tell a folder from a file: IMG_0.JPG/ names nothing,
+// though the folder's listing holds IMG_0.JPG.
 TEST(NameLookUp, FolderOnlyNamesAreLookedUpAlone)
 {
     CountingDisk disk({{"/p/", namesOf(20)}});
@@ -196,6 +197,14 @@ TEST(NameLookUp, FolderOnlyNamesAreLookedUpAlone)
     EXPECT_EQ(answers[0], std::make_error_code(std::errc::not_a_directory));
     EXPECT_EQ(disk.listings, 0);
     EXPECT_EQ(disk.lookUps, 20);
+
+    std::vector<FileSystem::NameQuery> mixed = queriesOf(paths);
+    mixed.push_back({paths[0], true});
+    const auto mixedAnswers = disk.lookUpNames(mixed);
+    EXPECT_TRUE(allFound({mixedAnswers.begin(), mixedAnswers.end() - 1}));
+    EXPECT_EQ(mixedAnswers.back(), std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(disk.listings, 1);
+    EXPECT_EQ(disk.lookUps, 21);
 }
 
 TEST(NameLookUp, ManyNamesInAFolderThatIsNotThere)
