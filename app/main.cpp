@@ -35,7 +35,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 TForm1* Form1 = nullptr;

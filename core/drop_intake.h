@@ -60,8 +60,6 @@ public:
     // of other schemes together. The items' paths are moved out.
     std::vector<Taken> takeItems(std::vector<UriListItem>& items) const;
 
-    const std::string& localHost() const { return localHost_; }
-
 private:
     LocalPathResolver& resolver_;
     std::string localHost_;
