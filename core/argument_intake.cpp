@@ -12,12 +12,13 @@ namespace {
 
 // One operand on its way to the list, in the operands' order.
 struct Argument {
-    std::size_t place;  // among the operands
-    OperandLine line;
-    DropIntake::Taken taken;
+    std::size_t place = 0;  // among the operands
+    bool usable = false;
+    bool folderOnly = false;  // see OperandLine
     // A path of this machine, to be looked up: one that kio-fuse gave is its
     // affair.
     bool isLocal = false;
+    DropIntake::Taken taken;
 };
 
 }  // namespace
@@ -42,18 +43,22 @@ DropIntake::Outcome ArgumentIntake::take(const std::vector<std::string>& operand
     std::vector<UriListItem> items;
     items.reserve(operands.size());
     for (std::size_t place = 0; place < operands.size(); ++place) {
-        Argument& argument = arguments.emplace_back(Argument{place, readOperand(operands[place], workingDir_), {}});
-        switch (argument.line.kind) {
+        OperandLine line = readOperand(operands[place], workingDir_);
+        Argument& argument = arguments.emplace_back();
+        argument.place = place;
+        argument.usable = line.kind != OperandLine::Kind::unusable;
+        argument.folderOnly = line.folderOnly;
+        switch (line.kind) {
         case OperandLine::Kind::unusable:
-            argument.taken.why = std::move(argument.line.why);
-            continue;
+            argument.taken.why = std::move(line.why);
+            break;
         case OperandLine::Kind::path:
             argument.isLocal = true;
-            items.push_back({UriListItem::Kind::localPath, std::move(argument.line.uri), std::move(argument.line.path)});
+            items.push_back({UriListItem::Kind::localPath, std::move(line.uri), std::move(line.path)});
             break;
         case OperandLine::Kind::url:
             argument.isLocal = isFileUrlOperand(operands[place]);
-            items.push_back(readUriListItem(argument.line.uri, localHost_));
+            items.push_back(readUriListItem(line.uri, localHost_));
             break;
         }
     }
@@ -64,12 +69,12 @@ DropIntake::Outcome ArgumentIntake::take(const std::vector<std::string>& operand
     queries.reserve(taken.size());
     auto next = taken.begin();
     for (auto& argument : arguments) {
-        if (argument.line.kind == OperandLine::Kind::unusable)
+        if (!argument.usable)
             continue;
         argument.taken = std::move(*next++);
         argument.isLocal = argument.isLocal && argument.taken.why.empty();
         if (argument.isLocal)
-            queries.push_back({argument.taken.path, argument.line.folderOnly});
+            queries.push_back({argument.taken.path, argument.folderOnly});
     }
     const auto missing = queries.empty() ? std::vector<std::error_code>{} : fs_.lookUpNames(queries);
 

@@ -9,9 +9,10 @@ bool isShiftJisLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-std::size_t pastLastOf(std::string_view path, std::string_view separators)
+// A lone separator is searched as a byte, not as a set: a drop of many
+// files spends much of its listing here.
+std::size_t pastLast(std::string_view::size_type pos)
 {
-    const auto pos = path.find_last_of(separators);
     return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
@@ -38,9 +39,9 @@ std::size_t folderLength(std::string_view path, PathStyle style, FinalSlash fina
         path = path.substr(0, path.find_last_not_of('/') + 1);
     switch (style) {
     case PathStyle::Posix:
-        return pastLastOf(path, "/");
+        return pastLast(path.rfind('/'));
     case PathStyle::Windows:
-        return pastLastOf(path, "\\:");
+        return pastLast(path.find_last_of("\\:"));
     case PathStyle::WindowsShiftJis:
         return pastLastShiftJisSeparator(path);
     }
