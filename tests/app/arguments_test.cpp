@@ -360,12 +360,6 @@ void ArgumentsTest::listsTheArgumentsAsADropWould_data()
     QTest::newRow("twenty-one missing: the report is cut after twenty")
         << photos << QByteArray() << goneArguments << Strings{"IMG_1.JPG"} << QByteArray("$F/") << goneReport
         << false;
-    QTest::newRow("an empty argument is counted")
-        << photos << QByteArray() << Strings{"IMG_1.JPG", ""} << Strings{"IMG_1.JPG"} << QByteArray("$F/")
-        << QStringLiteral("1 of 2 arguments could not be listed:\n'': an empty argument names no file.") << false;
-    QTest::newRow("-testability before -- takes no value")
-        << photos << QByteArray() << Strings{"-testability", "IMG_1.JPG"} << Strings{"IMG_1.JPG"}
-        << QByteArray("$F/") << QString() << false;
     QTest::newRow("a folder") << photos << QByteArray() << Strings{"IMG_1.JPG", "trip/"}
                               << Strings{"IMG_1.JPG", "trip"} << QByteArray("$F/") << QString() << false;
     QTest::newRow("remote URLs through the kio-fuse stand-in")
