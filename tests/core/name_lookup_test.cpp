@@ -111,25 +111,29 @@ bool allFound(const std::vector<std::error_code>& answers)
     return std::all_of(answers.begin(), answers.end(), [](const auto& e) { return !e; });
 }
 
-TEST(NameLookUp, FewNamesAreLookedUpAlone)
+struct CountCase {
+    int names;  // all in one folder, all there
+    int listings;
+    int lookUps;
+};
+
+class NameLookUpCount : public testing::TestWithParam<CountCase> {};
+
+// 16 names of one folder are worth a listing; 15 are looked up alone.
+TEST_P(NameLookUpCount, ListsAFolderOfSixteenNamesOrMore)
 {
-    const int few = 15;
-    CountingDisk disk({{"/p/", namesOf(few)}});
-    Strings paths = pathsIn("/p/", namesOf(few));
+    const CountCase& c = GetParam();
+    CountingDisk disk({{"/p/", namesOf(c.names)}});
+    Strings paths = pathsIn("/p/", namesOf(c.names));
     EXPECT_TRUE(allFound(disk.lookUpNames(queriesOf(paths))));
-    EXPECT_EQ(disk.listings, 0);
-    EXPECT_EQ(disk.lookUps, few);
+    EXPECT_EQ(disk.listings, c.listings);
+    EXPECT_EQ(disk.lookUps, c.lookUps);
 }
 
-TEST(NameLookUp, SixteenNamesOfOneFolderCostOneListing)
-{
-    const int many = 16;
-    CountingDisk disk({{"/p/", namesOf(many)}});
-    Strings paths = pathsIn("/p/", namesOf(many));
-    EXPECT_TRUE(allFound(disk.lookUpNames(queriesOf(paths))));
-    EXPECT_EQ(disk.listings, 1);
-    EXPECT_EQ(disk.lookUps, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Counts, NameLookUpCount,
+                         testing::Values(CountCase{1, 0, 1}, CountCase{15, 0, 15}, CountCase{16, 1, 0},
+                                         CountCase{200, 1, 0}),
+                         [](const auto& info) { return "Names" + std::to_string(info.param.names); });
 
 TEST(NameLookUp, ANameNotListedIsLookedUpAlone)
 {
