@@ -16,6 +16,7 @@
 #include "bench/paired_passes.h"
 #include "core/command_line.h"
 #include "core/file_list.h"
+#include "core/uri_list.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
-#include "core/uri_list.h"
+#include "core/message_text.h"
+#include "core/version.h"
 
 #include <algorithm>
 #include <array>
@@ -12,21 +13,39 @@ namespace quillmark {
 namespace {
 
 // Qt's own options, as QCoreApplication, QGuiApplication, QApplication and
-// the xcb platform take them out of argv (Qt 6), with one dash or two.
+// the xcb platform take them out of argv (Qt 6), with one dash or two. The
+// help text of --help-all is made from this table.
 struct QtOption {
     std::string_view name;
-    bool takesValue;
+    std::string_view value;  // what --help-all calls the value; empty: takes none
+    std::string_view help;
 };
 
 constexpr std::array qtOptions{
-    QtOption{"platform", true},    QtOption{"platformpluginpath", true}, QtOption{"platformtheme", true},
-    QtOption{"plugin", true},      QtOption{"qwindowgeometry", true},    QtOption{"geometry", true},
-    QtOption{"qwindowtitle", true}, QtOption{"title", true},             QtOption{"qwindowicon", true},
-    QtOption{"icon", true},        QtOption{"session", true},            QtOption{"style", true},
-    QtOption{"stylesheet", true},  QtOption{"qmljsdebugger", true},      QtOption{"display", true},
-    QtOption{"name", true},        QtOption{"visual", true},             QtOption{"reverse", false},
-    QtOption{"testability", false}, QtOption{"widgetcount", false},      QtOption{"qdevel", false},
-    QtOption{"qdebug", false},     QtOption{"nograb", false},            QtOption{"dograb", false},
+    QtOption{"platform", "name[:options]", "The QPA plugin (xcb, wayland, offscreen...)."},
+    QtOption{"platformtheme", "name", "The platform theme."},
+    QtOption{"platformpluginpath", "path", "Where to look for platform plugins."},
+    QtOption{"plugin", "plugin", "An additional input plugin."},
+    QtOption{"style", "style", "The widget style (Fusion, Windows...)."},
+    QtOption{"stylesheet", "file", "A style sheet for the window."},
+    QtOption{"reverse", "", "Lays the window out right to left."},
+    QtOption{"qwindowgeometry", "geometry", "The window's place and size (WxH+X+Y)."},
+    QtOption{"geometry", "geometry", "The same (xcb only)."},
+    QtOption{"qwindowtitle", "title", "The window's title."},
+    QtOption{"title", "title", "The same (xcb only)."},
+    QtOption{"qwindowicon", "file", "The window's icon."},
+    QtOption{"icon", "file", "The same (xcb only)."},
+    QtOption{"display", "display", "The X display (xcb only)."},
+    QtOption{"name", "name", "The X resource name (xcb only)."},
+    QtOption{"visual", "id", "The X visual (xcb only)."},
+    QtOption{"session", "id", "The session to restore."},
+    QtOption{"qmljsdebugger", "options", "Starts the QML debugger."},
+    QtOption{"nograb", "", "Never grabs the mouse or keyboard."},
+    QtOption{"dograb", "", "Grabs them even when run under a debugger."},
+    QtOption{"testability", "", "Loads the testability plugin."},
+    QtOption{"widgetcount", "", "Counts the widgets left at the end."},
+    QtOption{"qdevel", "", "Obsolete; ignored."},
+    QtOption{"qdebug", "", "Obsolete; ignored."},
 };
 
 const QtOption* qtOption(std::string_view name)
@@ -42,43 +61,30 @@ std::string quoted(std::string_view text)
     return "'" + oneLine(text) + "'";
 }
 
-// ASCII's letters and digits whatever the locale, which QApplication sets
-// from the environment.
-bool isUnreserved(char c)
+// One line for each, its help beside the option as in the other help lines.
+std::string qtOptionsHelp()
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-// The components of `path` between slashes, less empty ones and ".".
-std::vector<std::string_view> componentsOf(std::string_view path)
-{
-    std::vector<std::string_view> components;
-    while (!path.empty()) {
-        const auto slash = path.find('/');
-        const auto component = path.substr(0, slash);
-        if (!component.empty() && component != ".")
-            components.push_back(component);
-        if (slash == std::string_view::npos)
-            break;
-        path.remove_prefix(slash + 1);
+    constexpr std::size_t helpColumn = 30;
+    std::string text = "\nQt's options, taken before -- only:\n";
+    for (const QtOption& option : qtOptions) {
+        std::string spelled = "  -" + std::string(option.name);
+        if (!option.value.empty())
+            spelled += " <" + std::string(option.value) + ">";
+        spelled.resize(std::max(helpColumn, spelled.size() + 1), ' ');
+        text += spelled + std::string(option.help) + "\n";
     }
-    return components;
-}
-
-std::string joined(const std::vector<std::string_view>& components)
-{
-    if (components.empty())
-        return "/";
-    std::string path;
-    for (const auto component : components) {
-        path += '/';
-        path += component;
-    }
-    return path;
+    return text;
 }
 
 }  // namespace
+
+std::vector<std::string_view> qtOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const QtOption& option : qtOptions)
+        names.push_back(option.name);
+    return names;
+}
 
 std::string_view commandName()
 {
@@ -133,7 +139,7 @@ CommandLine readCommandLine(std::vector<std::string> arguments)
             line.error = "Unknown option " + quoted(name) + ".";
             continue;
         }
-        if (!qt->takesValue) {
+        if (qt->value.empty()) {
             if (value)
                 line.error = "Unexpected value after " + quoted(spelled) + ".";
             else
@@ -181,130 +187,18 @@ std::string helpText(bool withQtOptions)
         "                 local. After --, every argument is a file, even one that\n"
         "                 begins with '-'.\n";
     if (withQtOptions)
-        text += "\n"
-                "Qt's options, taken before -- only:\n"
-                "  -platform <name[:options]>  The QPA plugin (xcb, wayland, offscreen...).\n"
-                "  -platformtheme <name>       The platform theme.\n"
-                "  -platformpluginpath <path>  Where to look for platform plugins.\n"
-                "  -plugin <plugin>            An additional input plugin.\n"
-                "  -style <style>              The widget style (Fusion, Windows...).\n"
-                "  -stylesheet <file>          A style sheet for the window.\n"
-                "  -reverse                    Lays the window out right to left.\n"
-                "  -qwindowgeometry <geometry> The window's place and size (WxH+X+Y).\n"
-                "  -qwindowtitle <title>       The window's title.\n"
-                "  -qwindowicon <file>         The window's icon.\n"
-                "  -display <display>          The X display (xcb only).\n"
-                "  -name <name>                The X resource name (xcb only).\n"
-                "  -session <id>               The session to restore.\n"
-                "Also -geometry, -title and -icon (xcb), -visual, -nograb, -dograb,\n"
-                "-testability, -widgetcount, -qmljsdebugger and the obsolete -qdevel and\n"
-                "-qdebug, as Qt takes them.\n";
+        text += qtOptionsHelp();
     return text;
 }
 
 std::string versionText()
 {
-    return "Quillmark 1.0\n";
+    return "Quillmark " + std::string(version) + "\n";
 }
 
 std::string usageHint()
 {
     return "Try 'quillmark --help' for more information.\n";
-}
-
-bool isUrlOperand(std::string_view operand)
-{
-    const auto scheme = schemeLength(operand);
-    return scheme > 0 && (hasFileScheme(operand) || operand.substr(scheme, 2) == "//");
-}
-
-bool isFileUrlOperand(std::string_view operand)
-{
-    return hasFileScheme(operand);
-}
-
-std::string absolutePathOf(std::string_view operand, std::string_view workingDir)
-{
-    if (operand.starts_with('/'))
-        return joined(componentsOf(operand));
-    if (workingDir.empty() || !workingDir.starts_with('/'))
-        return {};
-    std::vector<std::string_view> base = componentsOf(workingDir);
-    std::vector<std::string_view> rest = componentsOf(operand);
-    std::size_t up = 0;
-    while (up < rest.size() && rest[up] == "..") {
-        if (!base.empty())
-            base.pop_back();
-        ++up;
-    }
-    base.insert(base.end(), rest.begin() + static_cast<std::ptrdiff_t>(up), rest.end());
-    return joined(base);
-}
-
-std::string fileUrlOf(std::string_view absolutePath)
-{
-    return "file://" + percentEscaped(absolutePath, [](char c) { return isUnreserved(c) || c == '/'; });
-}
-
-OperandLine readOperand(std::string_view operand, std::string_view workingDir)
-{
-    OperandLine line;
-    if (operand.empty()) {
-        line.why = "an empty argument names no file";
-        return line;
-    }
-    if (operand.find('\0') != std::string_view::npos) {
-        line.why = "a NUL byte names no file";
-        return line;
-    }
-    if (isUrlOperand(operand)) {
-        // A URL keeps its own escapes; only what would end its line is
-        // escaped, which decodes to the same byte.
-        line.kind = OperandLine::Kind::url;
-        line.uri.reserve(operand.size());
-        for (const char c : operand) {
-            if (c == '\n')
-                line.uri += "%0A";
-            else if (c == '\r')
-                line.uri += "%0D";
-            else
-                line.uri += c;
-        }
-        return line;
-    }
-    line.path = absolutePathOf(operand, workingDir);
-    if (line.path.empty()) {
-        line.why = "a relative path, and the folder the program was started in is unknown";
-        return line;
-    }
-    line.kind = OperandLine::Kind::path;
-    line.uri = fileUrlOf(line.path);
-    line.folderOnly = operand.ends_with('/') || operand.ends_with("/.") || operand == ".";
-    return line;
-}
-
-std::string oneLine(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (byte < 0x20 || byte == 0x7F) {
-            shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 0x0F];
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
 }
 
 }  // namespace quillmark

@@ -38,51 +38,10 @@ CommandLine readCommandLine(std::vector<std::string> arguments);
 std::string helpText(bool withQtOptions = false);
 std::string versionText();
 std::string usageHint();
+// The names of Qt's own options that the command line takes for
+// QApplication, without their dashes.
+std::vector<std::string_view> qtOptionNames();
 // The name that messages on standard error begin with: "quillmark".
 std::string_view commandName();
-
-// One file operand as one line of a text/uri-list, so that the arguments take
-// the drop's intake:
-//  - a URL (a scheme and "//", or "file:" in any form) is taken as it is,
-//    with line ends escaped so that it stays one line;
-//  - anything else is a path: absolute, or relative to `workingDir`, with
-//    "." components, repeated slashes and a final slash taken out, and
-//    leading ".." components taken off `workingDir` (getcwd() gives it
-//    without symbolic links, so that names the same folder; a ".." after
-//    another component stays, for the kernel to resolve); then a file://
-//    URL of those bytes, every byte but letters, digits, "-._~/" escaped.
-struct OperandLine {
-    enum class Kind {
-        path,     // `path` holds the absolute path, `uri` its file:// URL
-        url,      // `uri` holds the URL
-        unusable  // `why` says why: nothing in `uri`
-    };
-    Kind kind = Kind::unusable;
-    std::string uri;
-    std::string path;
-    std::string why;
-    // A path that ended in "/" or "/.": it names a folder or nothing,
-    // though `path` no longer says so.
-    bool folderOnly = false;
-};
-
-OperandLine readOperand(std::string_view operand, std::string_view workingDir);
-
-// The absolute, tidied path that `operand` names (see readOperand), or
-// empty when it is relative and `workingDir` is empty.
-std::string absolutePathOf(std::string_view operand, std::string_view workingDir);
-
-// A file:// URL of `absolutePath`'s bytes, which readUriList decodes back to
-// the same bytes.
-std::string fileUrlOf(std::string_view absolutePath);
-
-// Whether `operand` is taken as a URL rather than a path.
-bool isUrlOperand(std::string_view operand);
-// Whether it is a file: URL (of any host, in any form).
-bool isFileUrlOperand(std::string_view operand);
-
-// `text` for a one-line message: control bytes as \n, \r, \t or \xHH, any
-// other byte as it is.
-std::string oneLine(std::string_view text);
 
 }  // namespace quillmark

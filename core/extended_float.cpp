@@ -1,5 +1,6 @@
 #include "core/extended_float.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,14 +33,6 @@ Wide multiply(Bits significand, Bits magnitude)
     const Bits highPart = (significand >> 32) * magnitude;
     const Bits low = lowPart + (highPart << 32);
     return {(highPart >> 32) + (low < lowPart ? 1 : 0), low};
-}
-
-int bitLength(Bits value)
-{
-    int length = 0;
-    for (; value != 0; value >>= 1)
-        ++length;
-    return length;
 }
 
 // `value` x 2^exponent, to the nearest integer with ties to even.
@@ -102,7 +95,8 @@ int extendedProductRounded(double x, int n)
 
     // The exact product, rounded to a 64-bit significand.
     Bits kept = product.low;
-    const int length = product.high != 0 ? 64 + bitLength(product.high) : bitLength(product.low);
+    const int length = product.high != 0 ? 64 + static_cast<int>(std::bit_width(product.high))
+                                           : static_cast<int>(std::bit_width(product.low));
     if (length > 64) {
         const int cut = length - 64;
         kept = (product.high << (64 - cut)) | (product.low >> cut);

@@ -5,44 +5,6 @@
 
 namespace quillmark {
 
-namespace {
-
-bool isShiftJisLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-// Index one past the separator that ends the folder part, or 0 if none.
-std::size_t folderLength(std::string_view path, PathStyle style)
-{
-    switch (style) {
-    case PathStyle::Posix: {
-        const auto pos = path.rfind('/');
-        return pos == std::string_view::npos ? 0 : pos + 1;
-    }
-    case PathStyle::Windows: {
-        const auto pos = path.find_last_of("\\:");
-        return pos == std::string_view::npos ? 0 : pos + 1;
-    }
-    case PathStyle::WindowsShiftJis: {
-        // Trail bytes can look like '\\', so the path must be walked from
-        // the front to know which bytes start a character.
-        std::size_t cut = 0;
-        for (std::size_t k = 0; k < path.size(); ++k) {
-            const auto c = static_cast<unsigned char>(path[k]);
-            if (isShiftJisLeadByte(c) && k + 1 < path.size())
-                ++k;
-            else if (c == '\\' || c == ':')
-                cut = k + 1;
-        }
-        return cut;
-    }
-    }
-    return 0;
-}
-
-}  // namespace
-
 PathSplit splitPath(std::string_view path, PathStyle style)
 {
     const auto cut = folderLength(path, style);

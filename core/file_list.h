@@ -1,18 +1,13 @@
 #pragma once
 
+#include "core/folder_part.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmark {
-
-// How a dropped path is cut into folder and name.
-//  Posix:           at the last '/'; backslash and colon are ordinary bytes.
-//  Windows:         at the last '\\' or ':' (single-byte code page).
-//  WindowsShiftJis: as Windows, but a separator byte that is the trail byte
-//                   of a code page 932 double-byte character does not cut.
-enum class PathStyle { Posix, Windows, WindowsShiftJis };
 
 struct PathSplit {
     std::string folder;  // keeps its trailing separator; empty if none

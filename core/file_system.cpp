@@ -1,12 +1,17 @@
 #include "core/file_system.h"
 
+#include "core/folder_part.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
 
 namespace quillmark {
 
@@ -32,17 +37,41 @@ bool linkRefused(int err)
     return err == EPERM || err == EIO || err == ENOTSUP || err == ENOSYS || err == EMLINK;
 }
 
+// A descriptor that is closed on every way out. Closing one that was opened
+// for reading, or on an empty file, writes nothing that could fail.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A folder open for reading, closed on every way out.
+struct FolderCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueFolder = std::unique_ptr<DIR, FolderCloser>;
+
 class PosixFileReader : public FileReader {
 public:
-    PosixFileReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    ~PosixFileReader() override { ::close(fd_); }
-    PosixFileReader(const PosixFileReader&) = delete;
-    PosixFileReader& operator=(const PosixFileReader&) = delete;
+    PosixFileReader(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
     std::size_t read(void* buffer, std::size_t size) override
     {
         for (;;) {
-            const ssize_t got = ::read(fd_, buffer, size);
+            const ssize_t got = ::read(fd_.get(), buffer, size);
             if (got >= 0)
                 return static_cast<std::size_t>(got);
             if (errno != EINTR)
@@ -51,7 +80,7 @@ public:
     }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::string path_;
 };
 
@@ -71,11 +100,10 @@ bool regularFileMayBeThere(const std::string& path, int openError)
 
 std::string_view folderOf(std::string_view path)
 {
-    const auto last = path.find_last_not_of('/');
-    if (last == std::string_view::npos)
+    if (path.find_last_not_of('/') == std::string_view::npos)
         return "/";
-    const auto slash = path.rfind('/', last);
-    return slash == std::string_view::npos ? "./" : path.substr(0, slash + 1);
+    const auto length = folderLength(path, PathStyle::Posix, FinalSlash::endsTheName);
+    return length == 0 ? "./" : path.substr(0, length);
 }
 
 FileOpenError::FileOpenError(const std::string& path)
@@ -131,12 +159,8 @@ int PosixFileSystem::statName(const char* path, struct stat* st)
 
 int PosixFileSystem::reserveName(const char* path)
 {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0)
-        return errno;
-    // An empty file: closing writes nothing that could fail.
-    ::close(fd);
-    return 0;
+    const UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    return fd ? 0 : errno;
 }
 
 int PosixFileSystem::plainRename(const char* from, const char* to)
@@ -282,13 +306,11 @@ std::error_code PosixFileSystem::syncFolder(const std::string& folder)
     // The system would sync the folder named by the bytes before the NUL.
     if (holdsNul(folder))
         return errnoCode(EINVAL);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         return errnoCode(errno);
-    const int err = syncDescriptor(fd);
-    // Closing a descriptor opened for reading writes nothing: the fsync
-    // has already given the answer.
-    ::close(fd);
+    // The fsync gives the answer: closing writes nothing.
+    const int err = syncDescriptor(fd.get());
     // Some file systems keep no folder data that fsync could write.
     if (err == 0 || err == EINVAL || err == ENOTSUP)
         return {};
@@ -329,23 +351,79 @@ std::unique_ptr<FileReader> PosixFileSystem::openFile(const std::string& path)
         return nullptr;
     // One open decides, so the path cannot change kind between a test and
     // the open. O_NONBLOCK keeps a FIFO from blocking the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
         if (regularFileMayBeThere(path, errno))
             throw FileOpenError(path);
         return nullptr;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
+    return std::make_unique<PosixFileReader>(std::move(fd), path);
+}
+
+std::vector<std::error_code> FileSystem::lookUpNames(const std::vector<NameQuery>& queries)
+{
+    return PosixFileSystem().lookUpNames(queries);
+}
+
+int PosixFileSystem::statFollowed(const char* path, struct stat* st)
+{
+    return ::stat(path, st) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::listFolder(const char* folder, std::vector<std::string>* names)
+{
+    const UniqueFolder dir(::opendir(folder));
+    if (!dir)
+        return errno;
+    while (const dirent* entry = ::readdir(dir.get()))
+        names->emplace_back(entry->d_name);
+    return 0;
+}
+
+std::error_code PosixFileSystem::lookUpName(const NameQuery& query)
+{
+    const std::string path(query.path);
+    if (holdsNul(path))
+        return errnoCode(EINVAL);
+    struct stat st {};
+    if (const int err = query.folderOnly ? statFollowed(path.c_str(), &st) : statName(path.c_str(), &st))
+        return errnoCode(err);
+    if (!query.folderOnly)
+        return {};
+    return S_ISDIR(st.st_mode) ? std::error_code{} : errnoCode(ENOTDIR);
+}
+
+std::vector<std::error_code> PosixFileSystem::lookUpNames(const std::vector<NameQuery>& queries)
+{
+    // A folder-only query is never answered by a listing: the listing does
+    // not say which names are folders.
+    const auto folderOfQuery = [](const NameQuery& query) { return query.path.substr(0, folderLength(query.path)); };
+    std::unordered_map<std::string_view, std::size_t> namesIn;
+    for (const auto& query : queries)
+        if (!query.folderOnly)
+            ++namesIn[folderOfQuery(query)];
+    // The names of each folder worth a listing; none where it cannot be read.
+    using Names = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+    std::unordered_map<std::string_view, Names> listed;
+    for (const auto& [folder, count] : namesIn) {
+        if (count < namesWorthAListing)
+            continue;
+        std::vector<std::string> names;
+        listFolder(std::string(folder).c_str(), &names);
+        listed.emplace(folder, Names(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end())));
     }
-    try {
-        return std::make_unique<PosixFileReader>(fd, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
+    std::vector<std::error_code> answers;
+    answers.reserve(queries.size());
+    for (const auto& query : queries) {
+        const auto folder = query.folderOnly ? listed.end() : listed.find(folderOfQuery(query));
+        const bool seen =
+            folder != listed.end() && folder->second.contains(query.path.substr(folderLength(query.path)));
+        answers.push_back(seen ? std::error_code{} : lookUpName(query));
     }
+    return answers;
 }
 
 }  // namespace quillmark

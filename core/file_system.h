@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 struct stat;
 
@@ -19,6 +20,17 @@ namespace quillmark {
 // bare name. A path that ends in '/' names a folder, which is an entry of
 // the folder above.
 std::string_view folderOf(std::string_view path);
+
+// Hashes the folders or names that a set or map keeps as std::string by a
+// view, so that a look-up needs no copy of the one asked for (with
+// std::equal_to<>).
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+};
 
 // Thrown when a file cannot be opened or read.
 class FileOpenError : public std::runtime_error {
@@ -77,6 +89,18 @@ public:
     // The file or folder that `path` names, a symbolic link itself rather
     // than what it points to.
     virtual std::error_code identify(const std::string& path, FileIdentity& identity) = 0;
+
+    // One path that lookUpNames asks about. `folderOnly`: the path was
+    // given with a final '/', so only a folder (or a link to one) answers.
+    struct NameQuery {
+        std::string_view path;
+        bool folderOnly = false;
+    };
+    // For each query, in order: no error when an entry of that name is
+    // there (a file, a folder or a symbolic link, which is not followed),
+    // else why not. A file system that does not answer itself is asked as
+    // this machine's disk.
+    virtual std::vector<std::error_code> lookUpNames(const std::vector<NameQuery>& queries);
 };
 
 // The ways PosixFileSystem renames an entry, strongest first. Each never
@@ -101,6 +125,15 @@ public:
     std::unique_ptr<FileReader> openFile(const std::string& path) override;
     std::error_code syncFolder(const std::string& folder) override;
     std::error_code identify(const std::string& path, FileIdentity& identity) override;
+    // A folder that many of the names are in is listed once, and only a
+    // name not seen there is looked up alone (a FAT card lists names in
+    // another case than they were asked in, an unreadable folder lists
+    // none): 10,000 photos of one folder then cost one listing, not 10,000
+    // calls, which on a network mount each go to the server.
+    std::vector<std::error_code> lookUpNames(const std::vector<NameQuery>& queries) override;
+
+    // As many names of one folder as make a listing worth it.
+    static constexpr std::size_t namesWorthAListing = 16;
 
     // The step that made the latest rename that worked; none before one.
     std::optional<RenameStep> lastStep() const { return lastStep_; }
@@ -124,6 +157,11 @@ protected:
     // fsync() of an open folder. A seam so that tests can see which
     // descriptor is synced, and when, on a real disk.
     virtual int syncDescriptor(int fd);
+    // stat(), which follows a symbolic link: a folder-only query.
+    virtual int statFollowed(const char* path, struct stat* st);
+    // The names of a folder's entries, read with opendir() and readdir()
+    // and closed again, into `names`.
+    virtual int listFolder(const char* folder, std::vector<std::string>* names);
 
 private:
     std::error_code renameFrom(RenameStep first, std::string_view folder, const char* from,
@@ -132,18 +170,12 @@ private:
     int exclusiveCheckThenRename(const char* from, const char* to);
     int checkThenRename(const char* from, const char* to);
     void worked(std::string_view folder, RenameStep step, bool isFolder);
+    std::error_code lookUpName(const NameQuery& query);
 
-    struct FolderHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view folder) const noexcept
-        {
-            return std::hash<std::string_view>{}(folder);
-        }
-    };
     // Per folder of new names, the first step that worked for a file
     // there: a network folder pays for the refused steps once, not once
     // per file.
-    std::unordered_map<std::string, RenameStep, FolderHash, std::equal_to<>> firstStepIn_;
+    std::unordered_map<std::string, RenameStep, StringHash, std::equal_to<>> firstStepIn_;
     std::optional<RenameStep> lastStep_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/rename_report.h"
 
+#include "core/capped_report.h"
+
 #include <algorithm>
 
 namespace quillmark {
@@ -10,7 +12,7 @@ namespace {
 // undo gives the old ones back.
 struct Wording {
     const char* syncedNames;  // "New names", of a folder that may not hold them
-    const char* failedFiles;  // after "2 of 9 files"
+    const char* failedFiles;  // after "2 of 9 files could not"
     std::string (*stopLine)(long long done, int total);
 };
 
@@ -53,8 +55,8 @@ std::string undoStopLine(long long restored, int total)
                         : std::to_string(others) + " keep their new names.");
 }
 
-const Wording runWording{"New names", "could not be renamed", runStopLine};
-const Wording undoWording{"Old names", "could not get their old names back", undoStopLine};
+const Wording runWording{"New names", "be renamed", runStopLine};
+const Wording undoWording{"Old names", "get their old names back", undoStopLine};
 
 long long renamesFailed(const std::vector<RenameFailure>& failures)
 {
@@ -66,26 +68,18 @@ long long renamesFailed(const std::vector<RenameFailure>& failures)
 std::string report(const std::vector<RenameFailure>& failures, int total, const std::string& folder,
                    int maxLines, const std::string& headline, const Wording& wording)
 {
-    std::string text;
-    int shown = 0;
-    const auto addLines = [&](bool syncs) {
-        for (const auto& f : failures)
-            if (isSync(f) == syncs && shown < maxLines) {
-                text += failureLine(f, folder, wording) + "\n";
-                ++shown;
-            }
-    };
-    addLines(true);
+    CappedReport report(maxLines);
+    for (const auto& f : failures)
+        if (isSync(f))
+            report.addLine(failureLine(f, folder, wording));
     if (!headline.empty())
-        text += headline + "\n";
+        report.addHeading(headline);
     if (const auto failed = renamesFailed(failures); failed > 0)
-        text += std::to_string(failed) + " of " + filesText(total) + " " + wording.failedFiles + ":\n";
-    addLines(false);
-    if (static_cast<int>(failures.size()) > shown)
-        text += "... and " + std::to_string(failures.size() - shown) + " more.\n";
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+        report.addHeading(couldNotLine(static_cast<std::size_t>(failed), filesText(total), wording.failedFiles));
+    for (const auto& f : failures)
+        if (!isSync(f))
+            report.addLine(failureLine(f, folder, wording));
+    return report.text();
 }
 
 std::string stoppedReport(const std::vector<RenameFailure>& failures, int done, int total,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/capped_report.h"
 #include "core/sequence_rename.h"
 
 #include <string>
@@ -13,21 +14,21 @@ namespace quillmark {
 // the failures shortened after `maxLines` lines with a count of the rest.
 // Names are the bytes of the entries, relative to `folder`.
 std::string renameFailureReport(const std::vector<RenameFailure>& failures, int total,
-                                const std::string& folder, int maxLines = 20);
+                                const std::string& folder, int maxLines = reportLineLimit);
 
 // The text for a run that the user stopped after `done` of `total` files:
 // how many of them were renamed and how many keep their names, after the
 // failed syncs and before the failed renames, as renameFailureReport gives
 // them.
 std::string stoppedRunReport(const std::vector<RenameFailure>& failures, int done, int total,
-                             const std::string& folder, int maxLines = 20);
+                             const std::string& folder, int maxLines = reportLineLimit);
 
 // The same two texts for an undo of `total` files, whose failures run from
 // the new name to the old: "2 of 9 files could not get their old names
 // back:", and the folders that may not hold the old names yet.
 std::string undoFailureReport(const std::vector<RenameFailure>& failures, int total,
-                              const std::string& folder, int maxLines = 20);
+                              const std::string& folder, int maxLines = reportLineLimit);
 std::string stoppedUndoReport(const std::vector<RenameFailure>& failures, int done, int total,
-                              const std::string& folder, int maxLines = 20);
+                              const std::string& folder, int maxLines = reportLineLimit);
 
 }  // namespace quillmark

@@ -24,14 +24,6 @@ int digitsFor(int count)
     return 5;
 }
 
-struct FolderHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view folder) const noexcept
-    {
-        return std::hash<std::string_view>{}(folder);
-    }
-};
-
 // The folders whose entries a run changed, each once, in the order first
 // met. Looked up without a copy: a run meets its folders once per rename.
 class ChangedFolders {
@@ -46,7 +38,7 @@ public:
     const std::vector<std::string>& inOrder() const { return inOrder_; }
 
 private:
-    std::unordered_set<std::string, FolderHash, std::equal_to<>> seen_;
+    std::unordered_set<std::string, StringHash, std::equal_to<>> seen_;
     std::vector<std::string> inOrder_;
 };
 

@@ -99,7 +99,9 @@ void readFileUrl(std::string_view rest, std::string_view localHost, UriListItem&
     item.path = std::move(path);
 }
 
-UriListItem readItem(std::string_view line, std::string_view localHost)
+}  // namespace
+
+UriListItem readUriListItem(std::string_view line, std::string_view localHost)
 {
     UriListItem item{UriListItem::Kind::noFile, std::string(line), {}};
     if (hasFileScheme(line))
@@ -108,6 +110,8 @@ UriListItem readItem(std::string_view line, std::string_view localHost)
         item.kind = UriListItem::Kind::otherUrl;
     return item;
 }
+
+namespace {
 
 // The next line that is an item, taken off the front of `raw` with the
 // lines before it: not empty, not a comment, less its line end and any NUL
@@ -125,6 +129,42 @@ std::string_view nextItemLine(std::string_view& raw)
             return line;
     }
     return {};
+}
+
+// ASCII's letters and digits whatever the locale, which QApplication sets
+// from the environment.
+bool isUnreserved(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// The components of `path` between slashes, less empty ones and ".".
+std::vector<std::string_view> componentsOf(std::string_view path)
+{
+    std::vector<std::string_view> components;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const auto component = path.substr(0, slash);
+        if (!component.empty() && component != ".")
+            components.push_back(component);
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return components;
+}
+
+std::string joined(const std::vector<std::string_view>& components)
+{
+    if (components.empty())
+        return "/";
+    std::string path;
+    for (const auto component : components) {
+        path += '/';
+        path += component;
+    }
+    return path;
 }
 
 }  // namespace
@@ -196,7 +236,7 @@ std::vector<UriListItem> readUriList(std::string_view raw, std::string_view loca
     std::vector<UriListItem> items;
     items.reserve(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n')) + 1);
     for (auto line = nextItemLine(raw); !line.empty(); line = nextItemLine(raw))
-        items.push_back(readItem(line, localHost));
+        items.push_back(readUriListItem(line, localHost));
     return items;
 }
 
@@ -220,6 +260,69 @@ std::string withoutPassword(std::string_view url)
     if (passwordColon == std::string_view::npos)
         return std::string(url);
     return std::string(url.substr(0, hostStart + passwordColon)) + std::string(url.substr(hostStart + at));
+}
+
+bool isUrlOperand(std::string_view operand)
+{
+    const auto scheme = schemeLength(operand);
+    return scheme > 0 && (hasFileScheme(operand) || operand.substr(scheme, 2) == "//");
+}
+
+bool isFileUrlOperand(std::string_view operand)
+{
+    return hasFileScheme(operand);
+}
+
+std::string absolutePathOf(std::string_view operand, std::string_view workingDir)
+{
+    if (operand.starts_with('/'))
+        return joined(componentsOf(operand));
+    if (workingDir.empty() || !workingDir.starts_with('/'))
+        return {};
+    std::vector<std::string_view> base = componentsOf(workingDir);
+    std::vector<std::string_view> rest = componentsOf(operand);
+    std::size_t up = 0;
+    while (up < rest.size() && rest[up] == "..") {
+        if (!base.empty())
+            base.pop_back();
+        ++up;
+    }
+    base.insert(base.end(), rest.begin() + static_cast<std::ptrdiff_t>(up), rest.end());
+    return joined(base);
+}
+
+std::string fileUrlOf(std::string_view absolutePath)
+{
+    return "file://" + percentEscaped(absolutePath, [](char c) { return isUnreserved(c) || c == '/'; });
+}
+
+OperandLine readOperand(std::string_view operand, std::string_view workingDir)
+{
+    OperandLine line;
+    if (operand.empty()) {
+        line.why = "an empty argument names no file";
+        return line;
+    }
+    if (operand.find('\0') != std::string_view::npos) {
+        line.why = "a NUL byte names no file";
+        return line;
+    }
+    if (isUrlOperand(operand)) {
+        // A URL keeps its own escapes; only what would end its line is
+        // escaped, which decodes to the same byte.
+        line.kind = OperandLine::Kind::url;
+        line.uri = percentEscaped(operand, [](char c) { return c != '\n' && c != '\r'; });
+        return line;
+    }
+    line.path = absolutePathOf(operand, workingDir);
+    if (line.path.empty()) {
+        line.why = "a relative path, and the folder the program was started in is unknown";
+        return line;
+    }
+    line.kind = OperandLine::Kind::path;
+    line.uri = fileUrlOf(line.path);
+    line.folderOnly = operand.ends_with('/') || operand.ends_with("/.") || operand == ".";
+    return line;
 }
 
 }  // namespace quillmark

@@ -5,10 +5,11 @@
 // operand names, the file URL's path decoded, or the desktop's answer for a
 // URL of another scheme.
 
-#include "app/argument_intake.h"
-#include "app/drop_intake.h"
-#include "app/local_path_resolver.h"
+#include "core/argument_intake.h"
 #include "core/command_line.h"
+#include "core/drop_intake.h"
+#include "core/file_system.h"
+#include "core/local_path_resolver.h"
 #include "core/uri_list.h"
 
 #include <cstddef>
@@ -20,6 +21,9 @@
 
 namespace {
 
+using quillmark::ArgumentIntake;
+using quillmark::DropIntake;
+
 #define REQUIRE(condition)         \
     do {                           \
         if (!(condition))          \
@@ -30,7 +34,7 @@ const std::string workingDir = "/home/ann/Photos";
 const std::string host = "camera-pc";
 
 // Makes every URL local but those that name "missing"; keeps its answers.
-class RecordingResolver : public LocalPathResolver {
+class RecordingResolver : public quillmark::LocalPathResolver {
 public:
     std::vector<Answer> makeLocal(const std::vector<std::string>& urls) override
     {
@@ -61,13 +65,22 @@ std::string lookUp(const std::string& path)
     return path.find("gone") == std::string::npos ? std::string() : std::string("No such file or directory");
 }
 
-std::vector<std::string> lookUpAll(const std::vector<std::string>& paths)
-{
-    std::vector<std::string> why;
-    for (const auto& path : paths)
-        why.push_back(lookUp(path));
-    return why;
-}
+// Every name is there but those that lookUp says are gone; nothing else is
+// asked of it.
+class NamesDisk : public quillmark::FileSystem {
+public:
+    std::error_code rename(const std::string&, const std::string&) override { return {}; }
+    std::unique_ptr<quillmark::FileReader> openFile(const std::string&) override { return nullptr; }
+    std::error_code syncFolder(const std::string&) override { return {}; }
+    std::vector<std::error_code> lookUpNames(const std::vector<NameQuery>& queries) override
+    {
+        std::vector<std::error_code> answers;
+        for (const auto& query : queries)
+            answers.push_back(lookUp(std::string(query.path)).empty() ? std::error_code()
+                                                                       : std::make_error_code(std::errc::no_such_file_or_directory));
+        return answers;
+    }
+};
 
 std::vector<std::string> argvOf(std::string_view bytes)
 {
@@ -101,10 +114,15 @@ void checkArguments(std::string_view bytes)
     REQUIRE(line.error.find('\n') == std::string::npos && line.error.size() <= 4 * bytes.size() + 64);
 
     RecordingResolver desktop;
-    const ArgumentIntake intake(desktop, host, workingDir, lookUpAll);
-    const ArgumentIntake::Batch batch = intake.batchOf(line.operands);
-    REQUIRE(batch.uriList.size() <= 3 * bytes.size() + 32 * line.operands.size());
-    REQUIRE(quillmark::readUriList(batch.uriList, host).size() == batch.operandOf.size());
+    NamesDisk disk;
+    const ArgumentIntake intake(desktop, disk, host, workingDir);
+    for (const auto& operand : line.operands) {
+        const quillmark::OperandLine operandLine = quillmark::readOperand(operand, workingDir);
+        if (operandLine.kind == quillmark::OperandLine::Kind::unusable)
+            continue;
+        REQUIRE(operandLine.uri.size() <= 3 * operand.size() + 32);
+        REQUIRE(quillmark::readUriList(operandLine.uri + "\r\n", host).size() == 1);
+    }
 
     const DropIntake::Outcome outcome = intake.take(line.operands);
     REQUIRE(outcome.paths.size() == outcome.pathItems.size());
@@ -124,7 +142,7 @@ void checkArguments(std::string_view bytes)
         REQUIRE(k == 0 || outcome.leftOut[k - 1].item < outcome.leftOut[k].item);
         REQUIRE(!outcome.leftOut[k].why.empty() && outcome.leftOut[k].url.find('\n') == std::string::npos);
     }
-    const std::string report = outcome.report(20, ArgumentIntake::wording);
+    const std::string report = outcome.report(quillmark::reportLineLimit, ArgumentIntake::wording);
     REQUIRE(report.empty() == outcome.leftOut.empty());
 }
 

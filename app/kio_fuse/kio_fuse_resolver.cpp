@@ -1,6 +1,5 @@
 #include "app/kio_fuse/kio_fuse_resolver.h"
 
-#include "app/display/wait_cursor.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -54,7 +53,7 @@ bool meansNoService(const QDBusError& error)
 // A few calls are out at a time, each with its own timeout from when it
 // went: a large drop from a slow share takes as long as it takes, while a
 // hung service costs one timeout, after which nothing more is asked.
-std::vector<LocalPathResolver::Answer> KioFuseResolver::makeLocal(const std::vector<std::string>& urls)
+std::vector<quillmark::LocalPathResolver::Answer> KioFuseResolver::makeLocal(const std::vector<std::string>& urls)
 {
     std::vector<Answer> answers(urls.size());
     if (urls.empty())
@@ -65,7 +64,6 @@ std::vector<LocalPathResolver::Answer> KioFuseResolver::makeLocal(const std::vec
             answer.failure = "no session bus";
         return answers;
     }
-    const WaitCursor busy;
     std::vector<QDBusPendingCall> calls;
     calls.reserve(urls.size());
     const auto send = [&] {

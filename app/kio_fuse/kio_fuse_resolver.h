@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/local_path_resolver.h"
+#include "core/local_path_resolver.h"
 
 #include <cstddef>
 
 // KDE's kio-fuse, over the session bus: it mounts a URL that KIO can reach
 // under $XDG_RUNTIME_DIR/kio-fuse-XXXXXX and answers with the local path.
 // The password, if any, is KDE's password server's affair.
-class KioFuseResolver : public LocalPathResolver {
+class KioFuseResolver : public quillmark::LocalPathResolver {
 public:
     static constexpr int defaultTimeoutMs = 5000;
     static constexpr std::size_t callsAtOnce = 16;

@@ -5,29 +5,23 @@
 #include "app/window/quillmark_application.h"
 #include "core/command_line.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// getcwd() gives the folder without symbolic links; empty when it is gone
-// or cannot be read.
+// As getcwd() gives it, without symbolic links and of any length; empty
+// when it is gone or cannot be read.
 std::string workingDirectory()
 {
-    std::vector<char> buffer(PATH_MAX + 1);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).native();
+    return error ? std::string() : folder;
 }
 
 int print(std::FILE* stream, const std::string& text, int status)

@@ -2,13 +2,15 @@
 
 #include <functional>
 
+namespace quillmark {
 class LocalPathResolver;
+}
 class TForm1;
 
 // What a test puts into a run of the program; the program itself puts nothing.
 struct RunHooks {
     // Makes the arguments' URLs of other schemes local; none: kio-fuse.
-    LocalPathResolver* resolver = nullptr;
+    quillmark::LocalPathResolver* resolver = nullptr;
     // Called once the window shows with the arguments listed, before the
     // event loop runs.
     std::function<void(TForm1&)> windowShown;

@@ -1,6 +1,5 @@
 #include "app/window/main.h"
 
-#include "app/argument_intake.h"
 #include "app/controls/access_label.h"
 #include "app/controls/bitmap_button.h"
 #include "app/controls/file_list_view.h"
@@ -9,7 +8,6 @@
 #include "app/display/display_text.h"
 #include "app/display/preview_image.h"
 #include "app/display/wait_cursor.h"
-#include "app/drop_intake.h"
 #include "app/window/font_choice.h"
 #include "app/window/input_blocker.h"
 #include "app/window/key_rules.h"
@@ -23,7 +21,6 @@
 #include "core/preview.h"
 #include "core/rename_report.h"
 #include "core/sequence_rename.h"
-#include "core/uri_list.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -36,7 +33,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -166,19 +162,6 @@ void TForm1::fitFrameToStoredGeometry()
 
 namespace {
 
-// The raw list, not QMimeData::urls(): QUrl loses names that are not UTF-8
-// and cuts names at an unescaped '#'.
-QByteArray uriListOf(const QMimeData& data)
-{
-    return data.data(QStringLiteral("text/uri-list"));
-}
-
-// Read in place: a list of many files is megabytes.
-std::string_view bytesOf(const QByteArray& bytes)
-{
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
 // The window carries out no action on what is dropped: it only reads the
 // list. The answer is for the source alone, and a source that offers no copy
 // is answered with the action it proposes.
@@ -199,7 +182,7 @@ void takeDrag(QDropEvent& event)
 // files is read once, at the drop.
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (quillmark::uriListHasItem(bytesOf(uriListOf(*event->mimeData()))))
+    if (WindowIntake::offersItems(*event->mimeData()))
         takeDrag(*event);
 }
 
@@ -211,38 +194,12 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event)
 void TForm1::dropEvent(QDropEvent* event)
 {
     takeDrag(*event);
-    QuillmarkApplication::carryErrors([this, event] { takeDrop(*event->mimeData()); });
+    QuillmarkApplication::carryErrors([this, event] { FilesDropped(intake_.takeDrop(*event->mimeData())); });
 }
 
-void TForm1::takeDrop(const QMimeData& drop)
-{
-    const DropIntake intake(*resolver_, quillmark::thisHostName());
-    const QByteArray uriList = uriListOf(drop);
-    const DropIntake::Outcome outcome = intake.take(bytesOf(uriList));
-    listTaken(outcome.paths, outcome.report());
-}
-
-// The same intake as a drop's, with the arguments' own report.
 void TForm1::takeArguments(const std::vector<std::string>& operands, const std::string& workingDir)
 {
-    const ArgumentIntake intake(*resolver_, quillmark::thisHostName(), workingDir);
-    const DropIntake::Outcome outcome = intake.take(operands);
-    listTaken(outcome.paths, outcome.report(20, ArgumentIntake::wording));
-}
-
-void TForm1::listTaken(const std::vector<std::string>& paths, std::string report)
-{
-    FilesDropped(paths);
-    if (report.empty())
-        return;
-    // The source waits for the drop to end, and the arguments' window is not
-    // shown yet, so the error box comes after.
-    QMetaObject::invokeMethod(
-        this,
-        [report = std::move(report)] {
-            QuillmarkApplication::carryErrors([&report] { throw std::runtime_error(report); });
-        },
-        Qt::QueuedConnection);
+    FilesDropped(intake_.takeArguments(operands, workingDir));
 }
 
 void TForm1::FormCreate()

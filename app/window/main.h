@@ -2,6 +2,7 @@
 
 #include "app/kio_fuse/kio_fuse_resolver.h"
 #include "app/window/stored_layout.h"
+#include "app/window/window_intake.h"
 #include "core/file_list.h"
 #include "core/file_system.h"
 #include "core/rename_undo.h"
@@ -84,9 +85,13 @@ public:
     void showPreview(int i);
 
     // Every disk access goes through this; tests put faults in its way.
-    void setFileSystem(quillmark::FileSystem& fs) { fs_ = &fs; }
+    void setFileSystem(quillmark::FileSystem& fs)
+    {
+        fs_ = &fs;
+        intake_.setFileSystem(fs);
+    }
     // What makes dropped URLs of network folders local; tests put a fake.
-    void setLocalPathResolver(LocalPathResolver& resolver) { resolver_ = &resolver; }
+    void setLocalPathResolver(quillmark::LocalPathResolver& resolver) { intake_.setLocalPathResolver(resolver); }
 
     // Lists the command line's files and URLs (bytes, in order) as a drop of
     // them would list them; relative paths are taken in `workingDir` (empty:
@@ -118,8 +123,6 @@ private:
     void bindControls();
     void nameForScreenReaders();
     void connectHandlers();
-    void takeDrop(const QMimeData& drop);
-    void listTaken(const std::vector<std::string>& paths, std::string report);
     std::function<void()> calledByQt(void (TForm1::*handler)());
     void installKeyRules();
     void fitFrameToStoredGeometry();
@@ -132,7 +135,7 @@ private:
     quillmark::PosixFileSystem posixFs_;
     quillmark::FileSystem* fs_ = &posixFs_;
     KioFuseResolver kioFuse_;
-    LocalPathResolver* resolver_ = &kioFuse_;
+    WindowIntake intake_{*this, posixFs_, kioFuse_};
     int displayDepth_ = 24;
     QScrollArea* scrollBox_ = nullptr;
     QWidget* clientArea_ = nullptr;

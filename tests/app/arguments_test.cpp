@@ -10,6 +10,7 @@
 #include "app/display/display_text.h"
 #include "app/program/run_quillmark.h"
 #include "app/window/main.h"
+#include "app/window/quillmark_application.h"
 #include "core/command_line.h"
 #include "tests/app/kio_fuse_stand_in.h"
 #include "tests/support/byte_text.h"
@@ -25,9 +26,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +57,90 @@ std::string thisHost()
     ::gethostname(name, sizeof name - 1);
     return name;
 }
+
+// One component at a time, so that a folder whose path is longer than
+// PATH_MAX can be entered too.
+bool enterFolder(const std::string& folder)
+{
+    if (::chdir("/") != 0)
+        return false;
+    for (std::size_t start = 0; start < folder.size();) {
+        const auto end = std::min(folder.find('/', start), folder.size());
+        const std::string component = folder.substr(start, end - start);
+        if (!component.empty() && ::chdir(component.c_str()) != 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A chain of folders below `base`, each of a long name, whose path is longer
+// than PATH_MAX; made and removed through descriptors, as no single path
+// may name its deepest folder.
+class DeepFolder {
+public:
+    static constexpr int depth = 24;
+    static constexpr std::size_t nameLength = 200;
+
+    explicit DeepFolder(const std::string& base) : base_(base)
+    {
+        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+        path_ = base;
+        for (int level = 0; level < depth && fd >= 0; ++level) {
+            const std::string name = component(level);
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            path_ += "/" + name;
+        }
+        deepest_ = fd;
+    }
+    ~DeepFolder()
+    {
+        if (deepest_ >= 0)
+            ::close(deepest_);
+        // Down the chain again through descriptors, removed from the bottom up.
+        removeBelow(::open(base_.c_str(), O_RDONLY | O_DIRECTORY), 0);
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool addFile(const std::string& name) const
+    {
+        const int fd = ::openat(deepest_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && ::close(fd) == 0;
+    }
+
+private:
+    static std::string component(int level) { return std::string(nameLength, char('a' + level % 26)); }
+
+    // Empties the folder open at `fd` (at `level` in the chain) and closes it.
+    static void removeBelow(int fd, int level)
+    {
+        if (fd < 0)
+            return;
+        if (level < depth) {
+            const std::string name = component(level);
+            removeBelow(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY), level + 1);
+            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else if (DIR* dir = ::fdopendir(::dup(fd))) {
+            std::vector<std::string> names;
+            while (const dirent* entry = ::readdir(dir))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    names.emplace_back(entry->d_name);
+            ::closedir(dir);
+            for (const auto& name : names)
+                ::unlinkat(fd, name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+
+    std::string base_;
+    std::string path_;
+    int deepest_ = -1;
+};
 
 // What the window showed, as the child saw it.
 struct Shown {
@@ -116,7 +206,7 @@ bool runProgram(const Run& run, const std::string& busAddress, Shown* shown, QBy
     const QString resultFile = QString::fromStdString(results.path() + "shown");
     const ChildOutcome outcome = runInChild(
         [&]() -> int {
-            if (::chdir(run.workingDir.c_str()) != 0)
+            if (!enterFolder(run.workingDir))
                 return 10;
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
@@ -163,6 +253,9 @@ private slots:
     void listsTheArgumentsAsADropWould_data();
     void listsTheArgumentsAsADropWould();
     void renamesANameThatIsNotUtf8();
+    void takesARelativeArgumentInAFolderLongerThanPathMax();
+    void tellsAnErrorBeforeTheEventLoopOnStandardError_data();
+    void tellsAnErrorBeforeTheEventLoopOnStandardError();
     void answersOptionsWithoutADisplay_data();
     void answersOptionsWithoutADisplay();
 
@@ -246,6 +339,18 @@ void ArgumentsTest::listsTheArgumentsAsADropWould_data()
         << QStringLiteral("2 of 20 arguments could not be listed:\nIMG_7.JPG: No such file or directory\n"
                           "$F/IMG_13.JPG/: Not a directory.")
         << false;
+    // The limit of the error box's lines, then the count of the rest.
+    Strings goneArguments{"IMG_1.JPG"};
+    QString goneReport = QStringLiteral("21 of 22 arguments could not be listed:\n");
+    for (int i = 1; i <= 21; ++i) {
+        goneArguments.push_back("gone_" + std::to_string(i));
+        if (i <= 20)
+            goneReport += QStringLiteral("gone_%1: No such file or directory\n").arg(i);
+    }
+    goneReport += QStringLiteral("... and 1 more.");
+    QTest::newRow("twenty-one missing: the report is cut after twenty")
+        << photos << QByteArray() << goneArguments << Strings{"IMG_1.JPG"} << QByteArray("$F/") << goneReport
+        << false;
     QTest::newRow("a folder") << photos << QByteArray() << Strings{"IMG_1.JPG", "trip/"}
                               << Strings{"IMG_1.JPG", "trip"} << QByteArray("$F/") << QString() << false;
     QTest::newRow("remote URLs through the kio-fuse stand-in")
@@ -324,6 +429,64 @@ void ArgumentsTest::renamesANameThatIsNotUtf8()
 
     QCOMPARE(shown.boxes, QStringList{QStringLiteral("Files renamed ! :-)")});
     QCOMPARE(photos.names(), (std::set<std::string>{"Trip-1.jpeg", "Trip-2.jpeg"}));
+}
+
+// getcwd() needs a buffer of the path's length, which may pass PATH_MAX. The
+// folder is known, so the argument is taken in it; the kernel then refuses
+// a path that long, and the box says so, not that the folder is unknown.
+void ArgumentsTest::takesARelativeArgumentInAFolderLongerThanPathMax()
+{
+    const TempDir photos;
+    const DeepFolder deep(realPath(photos.path()));
+    QVERIFY(deep.path().size() > PATH_MAX);
+    QVERIFY(deep.addFile("IMG_1.JPG"));
+
+    Shown shown;
+    QByteArray failure;
+    const Run run{{"IMG_1.JPG"}, deep.path(), {}};
+    QVERIFY2(runProgram(run, kioFuse_.busAddress().toStdString(), &shown, &failure), failure.constData());
+    QCOMPARE(shown.entries, QList<QByteArray>());
+    QCOMPARE(shown.boxes, QStringList{QStringLiteral("None of the arguments could be listed:\nIMG_1.JPG: File name too long.")});
+}
+
+void ArgumentsTest::tellsAnErrorBeforeTheEventLoopOnStandardError_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("a standard error") << true << QByteArray("The window could not start.\n");
+    QTest::newRow("an unknown error") << false
+                                      << QByteArray(QuillmarkApplication::unknownErrorMessage()) + ".\n";
+}
+
+// No event loop runs yet to show an error box in: the error goes to
+// standard error, with its full stop, and the program ends with status 1.
+void ArgumentsTest::tellsAnErrorBeforeTheEventLoopOnStandardError()
+{
+    QFETCH(bool, standard);
+    QFETCH(QByteArray, errors);
+
+    const TempDir streams;
+    const std::string errorFile = streams.path() + "err";
+    const ChildOutcome outcome = runInChild(
+        [&]() -> int {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", kioFuse_.busAddress().toStdString().c_str(), 1);
+            if (!std::freopen(errorFile.c_str(), "w", stderr))
+                return 10;
+            std::vector<std::string> argv{"quillmark"};
+            std::vector<char*> raw{argv[0].data(), nullptr};
+            RunHooks hooks;
+            hooks.windowShown = [standard](TForm1&) {
+                if (standard)
+                    throw std::runtime_error("The window could not start");
+                throw 42;
+            };
+            return runQuillmark(1, raw.data(), hooks);
+        },
+        ChildLimits{60, 0});
+    QVERIFY2(outcome.exited, outcome.describe().c_str());
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(bytes(streams.read("err")), errors);
 }
 
 void ArgumentsTest::answersOptionsWithoutADisplay_data()

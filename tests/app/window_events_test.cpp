@@ -7,12 +7,12 @@
 #include "app/controls/file_list_view.h"
 #include "app/controls/picture_box.h"
 #include "app/controls/speed_button.h"
-#include "app/local_path_resolver.h"
 #include "app/window/main.h"
 #include "app/window/message_boxes.h"
 #include "app/window/quillmark_application.h"
 #include "core/file_system.h"
-#include "tests/app/fake_resolver.h"
+#include "core/local_path_resolver.h"
+#include "tests/core/fake_resolver.h"
 #include "tests/app/screen_reader.h"
 #include "tests/support/byte_text.h"
 #include "tests/support/drop_events.h"
@@ -188,7 +188,7 @@ private:
 
 // The desktop's side of a drop fails outright, as when the session bus is
 // gone mid-call.
-class FailingResolver : public LocalPathResolver {
+class FailingResolver : public quillmark::LocalPathResolver {
 public:
     std::vector<Answer> makeLocal(const std::vector<std::string>&) override
     {

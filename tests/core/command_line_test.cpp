@@ -1,5 +1,6 @@
 #include "core/command_line.h"
 
+#include "core/message_text.h"
 #include "core/uri_list.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {q, "-platform", "offscreen", "--style", "Fusion", "-stylesheet=a.qss", "a.jpg"}, Action::open,
                  {q, "-platform", "offscreen", "-style", "Fusion", "-stylesheet", "a.qss"}, {"a.jpg"}, ""},
         LineCase{"QtFlag", {q, "-reverse", "a.jpg"}, Action::open, {q, "-reverse"}, {"a.jpg"}, ""},
+        LineCase{"QtFlagTakesNoValue", {q, "-testability", "IMG_1.JPG"}, Action::open, {q, "-testability"},
+                 {"IMG_1.JPG"}, ""},
         LineCase{"QtValueMayLookLikeAnOption", {q, "-qwindowtitle", "--", "a"}, Action::open,
                  {q, "-qwindowtitle", "--"}, {"a"}, ""},
         LineCase{"QtOptionWithoutItsValue", {q, "-platform"}, Action::usageError, {q}, {},
@@ -143,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         OperandCase{"FileUrlAsItIs", "file:///p/a%20b.jpg", "/p", Kind::url, "file:///p/a%20b.jpg", ""},
         OperandCase{"FileUrlSingleSlash", "FILE:/p/a", "/p", Kind::url, "FILE:/p/a", ""},
         OperandCase{"FileUrlWithANewline", "file:///p/a\nb", "/p", Kind::url, "file:///p/a%0Ab", ""},
+        OperandCase{"UrlWithACarriageReturn", "ftp://h/a\rb", "/p", Kind::url, "ftp://h/a%0Db", ""},
+        OperandCase{"TwoSlashesBeginAPath", "//photos/a.jpg", "/p", Kind::path, "file:///photos/a.jpg",
+                    "/photos/a.jpg"},
         OperandCase{"OtherSchemes", "sftp://alice@nas/trip/a.jpg", "/p", Kind::url, "sftp://alice@nas/trip/a.jpg", ""},
         OperandCase{"RelativeWithoutAWorkingFolder", "a.jpg", "", Kind::unusable, "", ""},
         OperandCase{"AbsoluteWithoutAWorkingFolder", "/p/a.jpg", "", Kind::path, "file:///p/a.jpg", "/p/a.jpg"},
@@ -156,6 +162,20 @@ TEST(CommandLineTextTest, VersionAndHintAsQtWritesThem)
     EXPECT_TRUE(quillmark::helpText().starts_with("Usage: quillmark [options] [--] [FILE|URL...]\n"));
     EXPECT_EQ(quillmark::helpText(true).find(quillmark::helpText()), 0u);
     EXPECT_NE(quillmark::helpText(true).find("-reverse"), std::string::npos);
+}
+
+// --help-all is made from the table that the command line reads Qt's
+// options by.
+TEST(CommandLineTextTest, HelpNamesEveryQtOption)
+{
+    const std::string help = quillmark::helpText(true);
+    ASSERT_FALSE(quillmark::qtOptionNames().empty());
+    for (const std::string_view name : quillmark::qtOptionNames()) {
+        EXPECT_NE(help.find("\n  -" + std::string(name) + " "), std::string::npos) << name;
+        const CommandLine line = quillmark::readCommandLine({q, "-" + std::string(name), "x", "a.jpg"});
+        EXPECT_EQ(line.action, Action::open) << name;
+        EXPECT_EQ(line.qtArguments.at(1), "-" + std::string(name));
+    }
 }
 
 TEST(CommandLineTextTest, OneLineEscapesControlBytesOnly)

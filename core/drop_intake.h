@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/capped_report.h"
+#include "core/uri_list.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quillmark {
 
 class LocalPathResolver;
 
@@ -34,7 +39,13 @@ public:
 
         // For the error box; empty when everything was taken. Left-out
         // lines after `maxLines` are counted, not listed.
-        std::string report(int maxLines = 20, Wording wording = dropWording) const;
+        std::string report(int maxLines = reportLineLimit, Wording wording = dropWording) const;
+    };
+
+    // What one item of the drop comes to: the path to list, or why none.
+    struct Taken {
+        std::string path;
+        std::string why;  // empty when taken
     };
 
     static constexpr std::string_view notALocalFile = "not a local file";
@@ -45,7 +56,13 @@ public:
 
     Outcome take(std::string_view uriList) const;
 
+    // For each item, in order; the desktop is asked once, for all the URLs
+    // of other schemes together. The items' paths are moved out.
+    std::vector<Taken> takeItems(std::vector<UriListItem>& items) const;
+
 private:
     LocalPathResolver& resolver_;
     std::string localHost_;
 };
+
+}  // namespace quillmark

@@ -1,4 +1,4 @@
-#include "tests/app/fake_resolver.h"
+#include "tests/core/fake_resolver.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@ FakeResolver::FakeResolver(std::map<std::string, std::string> paths, std::string
 {
 }
 
-std::vector<LocalPathResolver::Answer> FakeResolver::makeLocal(const std::vector<std::string>& urls)
+std::vector<quillmark::LocalPathResolver::Answer> FakeResolver::makeLocal(const std::vector<std::string>& urls)
 {
     ++calls;
     std::vector<Answer> answers;

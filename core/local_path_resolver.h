@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace quillmark {
+
 // Asks the desktop for local paths that stand for URLs of other schemes
 // (ftp:, sftp:, smb:, ...), so that a program that takes only paths can
 // work on them.
@@ -19,3 +21,5 @@ public:
     // One answer per URL, in the same order. The URLs carry no password.
     virtual std::vector<Answer> makeLocal(const std::vector<std::string>& urls) = 0;
 };
+
+}  // namespace quillmark

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/local_path_resolver.h"
+#include "core/local_path_resolver.h"
 
 #include <map>
 #include <string>
@@ -8,7 +8,7 @@
 
 // Answers from a table: a URL it knows gets its path, any other the
 // failure given. Keeps every URL that it was asked for, in order.
-class FakeResolver : public LocalPathResolver {
+class FakeResolver : public quillmark::LocalPathResolver {
 public:
     explicit FakeResolver(std::map<std::string, std::string> paths = {},
                           std::string failure = "No such file or directory");

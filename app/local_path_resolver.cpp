@@ -1,3 +1,0 @@
-#include "app/local_path_resolver.h"
-
-LocalPathResolver::~LocalPathResolver() = default;

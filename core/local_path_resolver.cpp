@@ -1,0 +1,7 @@
+#include "core/local_path_resolver.h"
+
+namespace quillmark {
+
+LocalPathResolver::~LocalPathResolver() = default;
+
+}  // namespace quillmark
