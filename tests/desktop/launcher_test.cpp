@@ -49,6 +49,16 @@ const QString kEntryName = QStringLiteral("Rename as a numbered sequence");
 // What a launcher's quoting must keep: each file manager puts a command line
 // together from the paths.
 const QString kOddName = QStringLiteral("photo \"9\" & #1, it's $HOME.jpg");
+// A name that is not UTF-8 ("été à Brest.jpg" in Latin-1), by the words
+// that the window shows for it: its bytes as Latin-1.
+const QByteArray kNotUtf8Bytes = QByteArrayLiteral("\xe9t\xe9 \xe0 Brest.jpg");
+const QString kNotUtf8Name = QString::fromLatin1(kNotUtf8Bytes);
+
+// A name's bytes on the disk, from the words that the window shows.
+QByteArray bytesOf(const QString& name)
+{
+    return name == kNotUtf8Name ? kNotUtf8Bytes : name.toUtf8();
+}
 
 QStringList photoNames(int count)
 {
@@ -62,7 +72,7 @@ QStringList pathsIn(const QByteArray& folder, const QStringList& names)
 {
     QStringList paths;
     for (const QString& name : names)
-        paths << QFile::decodeName(folder) + name;
+        paths << QFile::decodeName(folder + bytesOf(name));
     return paths;
 }
 
@@ -72,7 +82,7 @@ Files renamedInOrder(const Files& before, const QStringList& listed)
 {
     Files after;
     for (int i = 0; i < listed.size(); ++i)
-        after["trip-" + std::to_string(i + 1) + ".jpeg"] = before.at(listed[i].toStdString());
+        after["trip-" + std::to_string(i + 1) + ".jpeg"] = before.at(bytesOf(listed[i]).toStdString());
     return after;
 }
 
@@ -245,7 +255,7 @@ void LauncherTest::startSession(Folder folder)
 void LauncherTest::writePhotos(const QStringList& names)
 {
     for (int i = 0; i < names.size(); ++i)
-        QVERIFY(writeTestPicture(servedFolder() + names[i].toStdString(), QSize(40 + 8 * i, 30 + 6 * i)));
+        QVERIFY(writeTestPicture(servedFolder() + bytesOf(names[i]).toStdString(), QSize(40 + 8 * i, 30 + 6 * i)));
     before_ = filesIn(servedFolder());
 }
 
@@ -500,17 +510,25 @@ void LauncherTest::chooseFromContextMenu(const QString& program, const QString& 
 void LauncherTest::fileManagerActionEntry_data()
 {
     QTest::addColumn<FileManager>("fileManager");
-    QTest::newRow("Nemo, its action file") << FileManager{
-        QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"), false};
+    QTest::addColumn<QStringList>("files");  // in the order that the file manager hands them over
+    const QStringList three = photoNames(2) << kOddName;
+    QTest::newRow("Nemo, its action file")
+        << FileManager{QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"),
+                       false}
+        << three;
     QTest::newRow("pcmanfm-qt, the FileManager-Actions file")
-        << FileManager{QStringLiteral("pcmanfm-qt"), {}, QStringLiteral("%1 item(s) selected"), true};
+        << FileManager{QStringLiteral("pcmanfm-qt"), {}, QStringLiteral("%1 item(s) selected"), true} << three;
     // libfm reads that file through its module package, libfm-modules.
     QTest::newRow("PCManFM, the FileManager-Actions file")
         << FileManager{QStringLiteral("pcmanfm"), {QStringLiteral("--no-desktop")},
-                       QStringLiteral("%1 items selected"), false};
+                       QStringLiteral("%1 items selected"), false}
+        << three;
+    // Thunar shows a name that is not UTF-8 with its bytes replaced, sorts
+    // it by those words, and hands over its bytes.
     QTest::newRow("Thunar, its Send To entry")
         << FileManager{QStringLiteral("thunar"), {}, QStringLiteral("Selection: %1 files"), false,
-                       QStringLiteral("Send To")};
+                       QStringLiteral("Send To")}
+        << (photoNames(1) << kOddName << kNotUtf8Name);
     // caja-actions puts its entries in a submenu of its own unless its
     // user turns that off. Caja is unpacked, its schemas compiled beside
     // it, its menus' definitions lent to it in /usr/share/caja; caja-actions,
@@ -523,7 +541,8 @@ void LauncherTest::fileManagerActionEntry_data()
                        QStringLiteral("Caja-Actions actions"),
                        {QStringLiteral("GSETTINGS_SCHEMA_DIR=%1/usr/share/glib-2.0/schemas"),
                         QStringLiteral("GSETTINGS_BACKEND=memory")},
-                       QStringLiteral("caja")};
+                       QStringLiteral("caja")}
+        << three;
 }
 
 // The entry that another file manager's own kind of file gives it, in a
@@ -532,7 +551,7 @@ void LauncherTest::fileManagerActionEntry_data()
 void LauncherTest::fileManagerActionEntry()
 {
     QFETCH(FileManager, fileManager);
-    const QStringList files = photoNames(2) << kOddName;
+    QFETCH(QStringList, files);
     writePhotos(files);
     startSession(Folder::Local);
     if (QTest::currentTestFailed())
