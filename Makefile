@@ -16,7 +16,7 @@ TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	gvfs-daemons gvfs-backends gvfs-fuse fuse3 python3-pyftpdlib libglib2.0-bin \
 	at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 \
 	qt6-base-private-dev \
-	kio-fuse kio dolphin nemo openbox xdg-utils \
+	kio-fuse kio dolphin nemo openbox xdg-utils libfm-modules caja-actions bubblewrap \
 	sshfs openssh-sftp-server rclone exfat-fuse exfatprogs fusefat dosfstools ntfs-3g mtools \
 	libatk-adaptor libgail-common
 # What `make check` adds to RUN_PACKAGES: GoogleTest, Qt's platform layer

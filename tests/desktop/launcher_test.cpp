@@ -1,14 +1,17 @@
 // The program started with files as desktops start it, from what it
 // installs: by GLib's launcher (`gio launch`, the code that the GTK file
 // managers call) from its desktop entry, and from the context menus of a
-// real Dolphin (its service menu), Nemo (its action) and pcmanfm-qt (the
+// real Dolphin (its service menu), Nemo (its action), Thunar (its Send To
+// entry), and PCManFM, pcmanfm-qt and Caja with caja-actions (the
 // FileManager-Actions entry). In a local folder, and in network folders
 // served over FTP from 127.0.0.1: one that gvfs mounted for GIO, an ftp://
 // folder for Dolphin, which kio-fuse makes local. What the program was
 // given is read off its process; its window is watched from outside,
 // through its accessibility tree, and worked with the X server's pointer
 // and keyboard; what is on disk in the served folder tells what really
-// happened. Run under xvfb-run; see CMakeLists.txt.
+// happened. After each, the session's mimeapps.list holds nothing of the
+// program and photos still open with the viewer. Run under xvfb-run; see
+// CMakeLists.txt.
 
 #include "tests/desktop/harness/accessibility_reading.h"
 #include "tests/desktop/harness/file_manager_session.h"
@@ -45,6 +48,16 @@ const QString kEntryName = QStringLiteral("Rename as a numbered sequence");
 // What a launcher's quoting must keep: each file manager puts a command line
 // together from the paths.
 const QString kOddName = QStringLiteral("photo \"9\" & #1, it's $HOME.jpg");
+// A name that is not UTF-8 ("été à Brest.jpg" in Latin-1), by the words
+// that the window shows for it: its bytes as Latin-1.
+const QByteArray kNotUtf8Bytes = QByteArrayLiteral("\xe9t\xe9 \xe0 Brest.jpg");
+const QString kNotUtf8Name = QString::fromLatin1(kNotUtf8Bytes);
+
+// A name's bytes on the disk, from the words that the window shows.
+QByteArray bytesOf(const QString& name)
+{
+    return name == kNotUtf8Name ? kNotUtf8Bytes : name.toUtf8();
+}
 
 QStringList photoNames(int count)
 {
@@ -58,7 +71,7 @@ QStringList pathsIn(const QByteArray& folder, const QStringList& names)
 {
     QStringList paths;
     for (const QString& name : names)
-        paths << QFile::decodeName(folder) + name;
+        paths << QFile::decodeName(folder + bytesOf(name));
     return paths;
 }
 
@@ -68,20 +81,30 @@ Files renamedInOrder(const Files& before, const QStringList& listed)
 {
     Files after;
     for (int i = 0; i < listed.size(); ++i)
-        after["trip-" + std::to_string(i + 1) + ".jpeg"] = before.at(listed[i].toStdString());
+        after["trip-" + std::to_string(i + 1) + ".jpeg"] = before.at(bytesOf(listed[i]).toStdString());
     return after;
 }
 
 // A file manager that reads an entry from a file of its own kind. `name`
 // is its program's, its window's class and its accessible name; the
-// summary is what its status bar says of a selection. One that Debian has
-// but that the test must not install is unpacked from its package.
+// summary is what its status bar says of a selection; `submenu` the item
+// of its context menu that holds the entry, empty where the menu itself
+// does. One that Debian has but that the test must not install is unpacked
+// from its package, and given `environment` (NAME=VALUE, where %1 is the
+// unpacked root) and, where it reads its data from a folder of /usr/share
+// that it was built with, that folder, lent to it there.
 struct FileManager {
     QString name;
     QStringList arguments;
     QString selectionSummary;
     bool unpacked;
+    QString submenu = QString();
+    QStringList environment = QStringList();
+    QString lentFolder = QString();
 };
+
+// The viewer's entry, unpacked beside the program: what photos open with.
+const QString kViewerEntry = QStringLiteral("org.xfce.ristretto.desktop");
 
 }  // namespace
 
@@ -92,8 +115,8 @@ class LauncherTest : public QObject {
     Q_OBJECT
 
 public:
-    LauncherTest(const QString& installed, const QString& unpacked, const QString& reader)
-        : installed_(installed), unpacked_(unpacked), reader_(reader)
+    LauncherTest(const QString& installed, const QString& unpacked, const QString& viewer, const QString& reader)
+        : installed_(installed), unpacked_(unpacked), viewer_(viewer), reader_(reader)
     {
     }
 
@@ -119,11 +142,14 @@ private:
     void writePhotos(const QStringList& names);
     void awaitListThenRename(const QStringList& listed, const QByteArray& shownFolder, const QStringList& handedOver);
     void awaitSelection(const QString& program, const QStringList& files, const QString& summary);
-    void chooseFromContextMenu(const QString& program, const QString& windowClass);
+    void chooseFromContextMenu(const QString& program, const QString& windowClass,
+                               const QString& submenu = QString());
+    void verifyNoAssociation();
     void keepEvidence();
 
     const QString installed_;
     const QString unpacked_;
+    const QString viewer_;
     const QString reader_;
     QProcess windowManager_;
     std::unique_ptr<QTemporaryDir> scratch_;
@@ -139,7 +165,7 @@ private:
 // neither KDE nor GNOME brings along.
 void LauncherTest::initTestCase()
 {
-    for (const char* tool : {"gio", "dolphin", "nemo", "openbox", "xdotool", "dbus-daemon"})
+    for (const char* tool : {"gio", "dolphin", "nemo", "thunar", "pcmanfm", "bwrap", "openbox", "xdotool", "dbus-daemon"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 is needed").arg(QLatin1String(tool))));
     QVERIFY2(QFileInfo(installed_ + QStringLiteral("/bin/quillmark")).isExecutable(),
@@ -186,13 +212,20 @@ void LauncherTest::cleanup()
 }
 
 // The installed program comes first on PATH, its data first in the XDG
-// folders, as after `make install PREFIX=...`. Its window and the file managers'
-// give their accessibility trees to the session's accessibility bus.
+// folders, as after `make install PREFIX=...`; the viewer's come next, so
+// that it is what photos open with, as on a desktop that has one and no
+// default set. Its window and the file managers' give their accessibility
+// trees to the session's accessibility bus.
 QProcessEnvironment LauncherTest::baseEnvironment(Folder folder) const
 {
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), installed_ + QStringLiteral("/bin:/usr/bin:/bin"));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), installed_ + QStringLiteral("/share:/usr/share"));
+    env.insert(QStringLiteral("PATH"), installed_ + QStringLiteral("/bin:") + viewer_ +
+                                           QStringLiteral("/usr/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"),
+               installed_ + QStringLiteral("/share:") + viewer_ + QStringLiteral("/usr/share:/usr/share"));
+    // GTK 2 (PCManFM) puts its accessibility tree on the bus only with these.
+    env.remove(QStringLiteral("NO_AT_BRIDGE"));
+    env.insert(QStringLiteral("GTK_MODULES"), QStringLiteral("gail:atk-bridge"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
@@ -221,7 +254,7 @@ void LauncherTest::startSession(Folder folder)
 void LauncherTest::writePhotos(const QStringList& names)
 {
     for (int i = 0; i < names.size(); ++i)
-        QVERIFY(writeTestPicture(servedFolder() + names[i].toStdString(), QSize(40 + 8 * i, 30 + 6 * i)));
+        QVERIFY(writeTestPicture(servedFolder() + bytesOf(names[i]).toStdString(), QSize(40 + 8 * i, 30 + 6 * i)));
     before_ = filesIn(servedFolder());
 }
 
@@ -244,6 +277,29 @@ void LauncherTest::awaitListThenRename(const QStringList& listed, const QByteArr
     const Files expected = renamedInOrder(before_, listed);
     QVERIFY2(after == expected,
              ("the served folder holds " + describe(after) + " instead of " + describe(expected)).c_str());
+    verifyNoAssociation();
+}
+
+// A route into the program must leave what a double click opens as it
+// was: GLib records a program that opened a type in mimeapps.list's
+// [Added Associations], and where no default is set, that makes it the
+// default.
+void LauncherTest::verifyNoAssociation()
+{
+    const auto env = session_->environment();
+    QFile list(QDir(env.value(QStringLiteral("XDG_CONFIG_HOME"))).filePath(QStringLiteral("mimeapps.list")));
+    if (list.open(QIODevice::ReadOnly)) {
+        const QByteArray text = list.readAll();
+        QVERIFY2(!text.contains(QUILLMARK_APP_ID), ("mimeapps.list holds\n" + text).constData());
+    }
+    QProcess gio;
+    gio.setProcessEnvironment(env);
+    gio.setProcessChannelMode(QProcess::MergedChannels);
+    gio.start(QStringLiteral("gio"), {QStringLiteral("mime"), QStringLiteral("image/jpeg")});
+    QVERIFY(gio.waitForFinished(30000));
+    const QString answer = QString::fromUtf8(gio.readAll());
+    const QString opener = answer.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), 1);
+    QVERIFY2(opener == kViewerEntry, qPrintable(QStringLiteral("gio mime image/jpeg says: %1").arg(answer)));
 }
 
 void LauncherTest::gioLaunchOfTheInstalledEntry_data()
@@ -371,10 +427,50 @@ void LauncherTest::awaitSelection(const QString& program, const QStringList& fil
                                          .arg(program, shownSelected.join(QStringLiteral("', '")), fault)));
 }
 
+namespace {
+
+// Where the focus rests once a key's events are all in: GTK tells of a
+// submenu's item and of the submenu itself, one after the other, and of
+// the menu as it opens. Empty if nothing took the focus.
+QJsonObject settledFocus(AccessibleFocusWatch& focus)
+{
+    QJsonObject last = focus.next(3000);
+    for (QJsonObject more = focus.next(400); !more.isEmpty(); more = focus.next(400))
+        last = more;
+    return last;
+}
+
+// bwrap's arguments that run a program with the unpacked `folder` of
+// /usr/share in its place there, where the program looks for it, and the
+// rest of the machine as it is: in a mount namespace of the program's own,
+// /usr/share becomes a folder in memory that holds the machine's entries
+// and the unpacked one.
+QStringList lendingArguments(const QString& unpacked, const QString& folder)
+{
+    QStringList arguments{QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                          QStringLiteral("--tmpfs"), QStringLiteral("/usr/share")};
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share")) {
+        const QString path = QString::fromStdString(entry.path().string());
+        if (entry.path().filename() == folder.toStdString())
+            continue;
+        if (entry.is_symlink())
+            arguments << QStringLiteral("--symlink") << QString::fromStdString(read_symlink(entry.path()).string())
+                      << path;
+        else
+            arguments << QStringLiteral("--bind") << path << path;
+    }
+    return arguments << QStringLiteral("--ro-bind") << unpacked + QStringLiteral("/usr/share/") + folder
+                     << QStringLiteral("/usr/share/") + folder << QStringLiteral("--");
+}
+
+}  // namespace
+
 // The Menu key opens the menu of the selection in the window of `program`,
-// and Down goes from entry to entry until the entry has the focus, as a
-// screen reader tells it; Return chooses it.
-void LauncherTest::chooseFromContextMenu(const QString& program, const QString& windowClass)
+// and Down goes from item to item until the entry has the focus, as a
+// screen reader tells it; Return chooses it. An entry in a submenu is
+// reached the same way once Right has opened the submenu, which focuses
+// its first item.
+void LauncherTest::chooseFromContextMenu(const QString& program, const QString& windowClass, const QString& submenu)
 {
     const auto env = session_->environment();
     QString fault;
@@ -386,26 +482,66 @@ void LauncherTest::chooseFromContextMenu(const QString& program, const QString& 
         &window));
     QVERIFY(runXdotool(env, {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                              QString::fromLatin1(window.split('\n').first())}));
-    QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Menu")}));
     QStringList passed;
-    for (int step = 0; step < 40 && !passed.contains(kEntryName); ++step) {
-        QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Down")}));
-        const QJsonObject focused = focus.next(3000);
-        if (focused[QStringLiteral("role")].toString() == QLatin1String("menu item"))
-            passed << focused[QStringLiteral("name")].toString();
+    const auto press = [&](const char* key) {
+        QVERIFY(runXdotool(env, {QStringLiteral("key"), QLatin1String(key)}));
+        passed << settledFocus(focus)[QStringLiteral("name")].toString();
+    };
+    const auto goDownTo = [&](const QString& name) {
+        for (int step = 0; step < 40 && passed.constLast() != name; ++step)
+            press("Down");
+        QVERIFY2(passed.constLast() == name, qPrintable(QStringLiteral("the context menu of %1 goes through '%2'")
+                                                            .arg(program, passed.join(QStringLiteral("', '")))));
+    };
+    press("Menu");
+    if (!submenu.isEmpty()) {
+        goDownTo(submenu);
+        if (QTest::currentTestFailed())
+            return;
+        press("Right");
     }
-    QVERIFY2(passed.contains(kEntryName), qPrintable(QStringLiteral("the context menu of %1 goes through '%2'")
-                                                         .arg(program, passed.join(QStringLiteral("', '")))));
+    goDownTo(kEntryName);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(runXdotool(env, {QStringLiteral("key"), QStringLiteral("Return")}));
 }
 
 void LauncherTest::fileManagerActionEntry_data()
 {
     QTest::addColumn<FileManager>("fileManager");
-    QTest::newRow("Nemo, its action file") << FileManager{
-        QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"), false};
+    QTest::addColumn<QStringList>("files");  // in the order that the file manager hands them over
+    const QStringList three = photoNames(2) << kOddName;
+    QTest::newRow("Nemo, its action file")
+        << FileManager{QStringLiteral("nemo"), {QStringLiteral("--no-desktop")}, QStringLiteral("%1 items selected"),
+                       false}
+        << three;
     QTest::newRow("pcmanfm-qt, the FileManager-Actions file")
-        << FileManager{QStringLiteral("pcmanfm-qt"), {}, QStringLiteral("%1 item(s) selected"), true};
+        << FileManager{QStringLiteral("pcmanfm-qt"), {}, QStringLiteral("%1 item(s) selected"), true} << three;
+    // libfm reads that file through its module package, libfm-modules.
+    QTest::newRow("PCManFM, the FileManager-Actions file")
+        << FileManager{QStringLiteral("pcmanfm"), {QStringLiteral("--no-desktop")},
+                       QStringLiteral("%1 items selected"), false}
+        << three;
+    // Thunar shows a name that is not UTF-8 with its bytes replaced, sorts
+    // it by those words, and hands over its bytes.
+    QTest::newRow("Thunar, its Send To entry")
+        << FileManager{QStringLiteral("thunar"), {}, QStringLiteral("Selection: %1 files"), false,
+                       QStringLiteral("Send To")}
+        << (photoNames(1) << kOddName << kNotUtf8Name);
+    // caja-actions puts its entries in a submenu of its own unless its
+    // user turns that off. Caja is unpacked, its schemas compiled beside
+    // it, its menus' definitions lent to it in /usr/share/caja; caja-actions,
+    // installed, is the extension it loads.
+    QTest::newRow("Caja, the FileManager-Actions file through caja-actions")
+        << FileManager{QStringLiteral("caja"),
+                       {QStringLiteral("--no-desktop")},
+                       QStringLiteral("%1 items selected"),
+                       true,
+                       QStringLiteral("Caja-Actions actions"),
+                       {QStringLiteral("GSETTINGS_SCHEMA_DIR=%1/usr/share/glib-2.0/schemas"),
+                        QStringLiteral("GSETTINGS_BACKEND=memory")},
+                       QStringLiteral("caja")}
+        << three;
 }
 
 // The entry that another file manager's own kind of file gives it, in a
@@ -414,7 +550,7 @@ void LauncherTest::fileManagerActionEntry_data()
 void LauncherTest::fileManagerActionEntry()
 {
     QFETCH(FileManager, fileManager);
-    const QStringList files = photoNames(2) << kOddName;
+    QFETCH(QStringList, files);
     writePhotos(files);
     startSession(Folder::Local);
     if (QTest::currentTestFailed())
@@ -423,9 +559,15 @@ void LauncherTest::fileManagerActionEntry()
     QStringList arguments = fileManager.arguments << scratch_->filePath(QStringLiteral("served"));
     if (fileManager.unpacked) {
         arguments.prepend(unpacked_ + QStringLiteral("/usr/bin/") + fileManager.name);
+        for (const QString& variable : fileManager.environment)
+            arguments.prepend(variable.arg(unpacked_));
         arguments.prepend(QStringLiteral("LD_LIBRARY_PATH=") + unpacked_ +
                           QStringLiteral("/usr/lib/" QUILLMARK_MULTIARCH));
         program = QStringLiteral("/usr/bin/env");
+        if (!fileManager.lentFolder.isEmpty()) {
+            arguments = lendingArguments(unpacked_, fileManager.lentFolder) << program << arguments;
+            program = QStringLiteral("bwrap");
+        }
     }
     QString error;
     QVERIFY2(session_->startProgram(program, arguments, &error), qPrintable(error));
@@ -446,7 +588,7 @@ void LauncherTest::fileManagerActionEntry()
     awaitSelection(fileManager.name, files, fileManager.selectionSummary.arg(files.size()));
     if (QTest::currentTestFailed())
         return;
-    chooseFromContextMenu(fileManager.name, fileManager.name);
+    chooseFromContextMenu(fileManager.name, fileManager.name, fileManager.submenu);
     if (QTest::currentTestFailed())
         return;
     const QByteArray shownFolder = QByteArray::fromStdString(servedFolder());
@@ -477,8 +619,9 @@ int main(int argc, char** argv)
         return 1;
     const std::string installed = run.unprivileged().handOverFolder(QUILLMARK_INSTALLED);
     const std::string unpacked = run.unprivileged().handOverFolder(QUILLMARK_UNPACKED_FILE_MANAGERS);
+    const std::string viewer = run.unprivileged().handOverFolder(QUILLMARK_UNPACKED_VIEWER);
     const std::string reader = run.unprivileged().handOver(ATSPI_READER);
-    if (installed.empty() || unpacked.empty() || reader.empty()) {
+    if (installed.empty() || unpacked.empty() || viewer.empty() || reader.empty()) {
         std::fprintf(stderr, "cannot copy %s and %s for the test user\n", QUILLMARK_INSTALLED, ATSPI_READER);
         return 1;
     }
@@ -493,7 +636,7 @@ int main(int argc, char** argv)
         ::setenv("QUILLMARK_KEEP_FOLDER", run.keepFolder().c_str(), 1);
         QCoreApplication app(argc, argv);
         LauncherTest test(QString::fromStdString(installed), QString::fromStdString(unpacked),
-                          QString::fromStdString(reader));
+                          QString::fromStdString(viewer), QString::fromStdString(reader));
         return QTest::qExec(&test, argc, argv);
     });
 }

@@ -35,7 +35,7 @@ check_files() {
     ! printf '%s\n' "$sections" | grep -q '\.comment' || fail "the program keeps its .comment section"
     for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
         "share/kio/servicemenus/$id.desktop" "share/nemo/actions/$id.nemo_action" \
-        "share/file-manager/actions/$id.desktop" \
+        "share/file-manager/actions/$id.desktop" "share/Thunar/sendto/$id.desktop" \
         "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/quillmark.1.gz \
         share/doc/quillmark/copyright share/doc/quillmark/changelog.gz; do
         [ -f "$usr/$file" ] || fail "no /usr/$file"

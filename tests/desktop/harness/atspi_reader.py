@@ -95,9 +95,19 @@ def host_name(event):
 
 
 def watch_focus(application_name):
+    # GTK 2's bridge tells of a menu item that gains the focus only by the
+    # older "focus:" event; GTK 3 and Qt tell of it by the state change,
+    # and may send both, which make one report.
+    last = []
+
     def on_focus(event):
-        if not event.detail1 or host_name(event) != application_name:
+        if host_name(event) != application_name:
             return
+        if event.type.startswith("object:state-changed") and not event.detail1:
+            return
+        if last and last[0] == event.source:
+            return
+        last[:] = [event.source]
         focus = {"role": event.source.getRoleName(), "name": event.source.name}
         print(json.dumps({"focus": focus}), flush=True)
 
@@ -108,7 +118,7 @@ def watch_focus(application_name):
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_input)
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused", "focus:")
     print(json.dumps({"listening": True}), flush=True)
     pyatspi.Registry.start()
 
