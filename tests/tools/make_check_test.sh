@@ -19,6 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cache=
 if command -v ccache >/dev/null 2>&1; then
     cache=$(ccache -k cache_dir)
+    [ -d "$cache" ] || cache=
     mkdir "$work/home/ccache-tmp"
 fi
 build=build-check
