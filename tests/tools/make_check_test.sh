@@ -26,7 +26,7 @@ build=build-check
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work"
     chown -R nobody:nogroup "$work/clone" "$work/home"
-    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+    as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
     # In a mount namespace of its own, the clone is seen at the checkout's
     # path and builds into the folder that make test built, so its compile
     # commands are the first build's, byte for byte (the folders are in its
@@ -43,20 +43,20 @@ if [ "$(id -u)" -eq 0 ]; then
     }
     source=$checkout
 else
-    as_user() { "$@"; }
+    as_user=
     in_place() { "$@"; }
     [ -z "$cache" ] || ln -s "$cache" "$work/ccache"
     source=$work/clone
 fi
 
 started=$(date +%s)
-in_place as_user env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$work/home" \
+in_place $as_user env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$work/home" \
     CCACHE_DIR="$work/ccache" CCACHE_READONLY=1 CCACHE_TEMPDIR="$work/home/ccache-tmp" \
     make -C "$source" check BUILD_CHECK="$build" JOBS="${JOBS:-2}" > "$work/check.log" 2>&1 ||
     { tail -n 60 "$work/check.log" >&2; fail "make check failed"; }
 grep -q "100% tests passed" "$work/check.log" || fail "make check did not say that every test passed"
 tail -n 4 "$work/check.log"
-echo "make check as $(as_user id -un) took $(( $(date +%s) - started )) s"
+echo "make check as $($as_user id -un) took $(( $(date +%s) - started )) s"
 
 ctest --test-dir "$work/clone/$build" --show-only=json-v1 | python3 -c '
 import json, sys
