@@ -76,6 +76,11 @@ source_time=${SOURCE_DATE_EPOCH:-}
 stamp=$(date -d "@$source_time" '+%F %T')
 
 [ -f "$package" ] || fail "no $package: make package builds it"
+# A package made before the last commit is of another source: its stamp
+# says so before the packing would.
+made=$(ar_members "$package" | head -n 1 | cut -d ' ' -f 2)
+[ "$made" = "$source_time" ] ||
+    fail "$package is stamped $made, not the source's $source_time: it was made from another commit (make package)"
 pack later faketime -f +1d
 first=$package later=$scratch/later/$name
 echo "first: $(sha256sum "$first" | cut -d ' ' -f 1)"
