@@ -8,7 +8,7 @@
 # the window's tests try it in are unpacked into the build folder instead
 # (tools/unpack_debs.sh), as installed they would change the machine's
 # default font.
-RUN_PACKAGES := cmake make g++ pkg-config libjpeg-dev qt6-base-dev qt6-wayland fonts-dejavu-extra
+RUN_PACKAGES := cmake make g++ ccache pkg-config libjpeg-dev qt6-base-dev qt6-wayland fonts-dejavu-extra
 TEST_PACKAGES := libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
 	xvfb xauth xdotool x11-utils libx11-dev libpng-dev pcmanfm xfe twm weston \
 	dpkg-dev librsvg2-bin desktop-file-utils appstream lintian devscripts faketime git \
@@ -42,7 +42,18 @@ BUILD_BENCH := build-bench
 BUILD_FUZZ  := build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
+# ctest runs as many tests at once; those that share something with others
+# say so (RESOURCE_LOCK, see docs/HACKING.md).
+TEST_JOBS   ?= $(JOBS)
 CMAKE_FLAGS ?=
+# Every build goes through the compiler cache (ccache's own folder, or
+# CCACHE_DIR): a compile that a build repeats with the same command on the
+# same inputs is taken from it, as make_check_as_user's clone does.
+LAUNCHER    := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+CONFIGURE   := cmake -S . $(LAUNCHER)
+# Where make test writes the seconds of each part; tools/time_part.sh.
+TIMES       := $(BUILD)/times.tsv
+TIMED        = tools/time_part.sh $(TIMES)
 PREFIX      ?= /usr/local
 
 .PHONY: all run-deps check-deps deps cross-deps build check test cross-test bench run screenshot fuzz clean
@@ -71,12 +82,12 @@ cross-deps:
 
 ifeq ($(ARCH),)
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=OFF $(CMAKE_FLAGS)
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 else
 # For another machine: the program, its package and the package's checks.
 build: deps cross-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CROSS_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 endif
 
@@ -84,31 +95,37 @@ endif
 # yourself, with no display server and no root. With ARCH, built for that
 # machine and run under qemu.
 check: check-deps cross-deps
-	cmake -S . -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	$(CONFIGURE) -B $(BUILD_CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_CHECK_ONLY=ON $(CROSS_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_CHECK) -j $(JOBS)
-	ctest --test-dir $(BUILD_CHECK) -L '^(core|window)$$' --output-on-failure
+	ctest --test-dir $(BUILD_CHECK) -L '^(core|window)$$' -j $(TEST_JOBS) --output-on-failure
 
 # With the other machines last: one 32-bit, one big-endian, and the package
-# of the most common other one (cross-test).
-test: package
-	ctest --test-dir $(BUILD) --output-on-failure
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON
-	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir $(BUILD_ASAN) --output-on-failure
-	$(if $(ARCH),,@$(MAKE) --no-print-directory cross-test)
+# of the most common other one (cross-test). It ends with a table of the
+# seconds each part took, setup included; a part that fails prints it too.
+test:
+	@rm -f $(TIMES)
+	@$(TIMED) "build/: setup, build, package" $(MAKE) --no-print-directory package
+	@$(TIMED) --layers "build/: ctest, every layer" ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
+	@$(TIMED) "build-asan/: build" sh -c '$(CONFIGURE) -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug \
+		-DQUILLMARK_SANITIZE=ON && cmake --build $(BUILD_ASAN) -j $(JOBS)'
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		$(TIMED) --layers "build-asan/: ctest under ASan and UBSan" \
+		ctest --test-dir $(BUILD_ASAN) -j $(TEST_JOBS) --output-on-failure
+	@$(if $(ARCH),,$(MAKE) --no-print-directory cross-test TIMES=$(TIMES))
+	@tools/time_part.sh --table $(TIMES)
 
-# Each part says how long it took, setup included.
+# Each part says how long it took, setup included; alone, it ends with the
+# table of its own parts, else make test's table takes them.
+cross-test: ALONE = $(if $(filter command line,$(origin TIMES)),,yes)
 cross-test:
+	@$(if $(ALONE),rm -f $(TIMES))
 	@for arch in $(CROSS_CHECK_ARCHES); do \
-		start=$$(date +%s); \
-		$(MAKE) --no-print-directory check ARCH=$$arch || exit 1; \
-		echo "== make check ARCH=$$arch: $$(($$(date +%s) - start)) s"; \
+		$(TIMED) "make check ARCH=$$arch" $(MAKE) --no-print-directory check ARCH=$$arch || exit 1; \
 	done
-	@start=$$(date +%s); \
-	$(MAKE) --no-print-directory package ARCH=$(CROSS_PACKAGE_ARCH) && \
-	ctest --test-dir build-$(CROSS_PACKAGE_ARCH) --output-on-failure && \
-	echo "== make package ARCH=$(CROSS_PACKAGE_ARCH) and its checks: $$(($$(date +%s) - start)) s"
+	@$(TIMED) "make package ARCH=$(CROSS_PACKAGE_ARCH)" $(MAKE) --no-print-directory package ARCH=$(CROSS_PACKAGE_ARCH)
+	@$(TIMED) --layers "build-$(CROSS_PACKAGE_ARCH)/: ctest, its package" \
+		ctest --test-dir build-$(CROSS_PACKAGE_ARCH) -j $(TEST_JOBS) --output-on-failure
+	@$(if $(ALONE),tools/time_part.sh --table $(TIMES))
 
 .PHONY: package install
 package: build
@@ -122,13 +139,13 @@ install: build
 	$$sudo chown "$$(id -u):$$(id -g)" $(BUILD)/install_manifest.txt
 
 bench: deps
-	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_BENCH=ON
+	$(CONFIGURE) -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	@for b in $(BUILD_BENCH)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # Only the program: no test framework, no packaging tools.
 run: run-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=ON $(CMAKE_FLAGS)
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_PROGRAM_ONLY=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target Quillmark
 	$(BUILD)/app/Quillmark
 
@@ -136,7 +153,7 @@ screenshot: build
 	tools/screenshot.sh $(BUILD)/tests/app/window_screenshot $(BUILD)/quillmark.png $(BUILD)/progress.png
 
 fuzz: deps
-	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON \
+	$(CONFIGURE) -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target jpeg_decoder_fuzz arguments_fuzz
 	tools/fuzz.sh $(BUILD_FUZZ)/fuzz/jpeg_decoder_fuzz $(FUZZ_SECONDS)

@@ -422,7 +422,11 @@ void LauncherTest::awaitSelection(const QString& program, const QStringList& fil
                 });
             return counted || shownSelected.size() == files.size();
         },
-        30000);
+        // Only a bound for a file manager that never shows them: a KDE
+        // program in a fresh home builds its service cache first, and lists
+        // an FTP folder through a worker process, each of them slow on a
+        // machine that other tests keep busy.
+        90000);
     QVERIFY2(allSelected, qPrintable(QStringLiteral("%1 shows '%2' selected %3")
                                          .arg(program, shownSelected.join(QStringLiteral("', '")), fault)));
 }

@@ -1,14 +1,16 @@
 #!/bin/sh
-# Packs the build tree twice, the second time with the clock a day on, into
-# scratch folders, and checks that the two packages are the same bytes and
+# Packs the build tree again with the clock a day on, into a scratch folder,
+# and checks that the package is the same bytes as the one that make
+# package made from the same tree, and
 # that every time in them is the time of the source (SOURCE_DATE_EPOCH,
 # else the last commit), not of the packing. Where the two differ, it shows
 # how: the members of both packages and of their archives with their
 # times, sizes and checksums, and the first differing byte.
-#   tests/package/reproducible_test.sh CPACK CPackConfig.cmake SOURCE_DIR PACKAGE_FILE_NAME
+#   tests/package/reproducible_test.sh CPACK CPackConfig.cmake SOURCE_DIR PACKAGE
 set -eu
-[ $# -eq 4 ] || { echo "usage: $0 CPACK CPackConfig.cmake SOURCE_DIR PACKAGE_FILE_NAME" >&2; exit 2; }
-cpack=$1 config=$2 source=$3 name=$4
+[ $# -eq 4 ] || { echo "usage: $0 CPACK CPackConfig.cmake SOURCE_DIR PACKAGE" >&2; exit 2; }
+cpack=$1 config=$2 source=$3 package=$4
+name=$(basename "$package")
 
 fail() {
     echo "FAIL: $*" >&2
@@ -73,9 +75,14 @@ source_time=${SOURCE_DATE_EPOCH:-}
     fail "neither SOURCE_DATE_EPOCH nor a git history in $source"
 stamp=$(date -d "@$source_time" '+%F %T')
 
-pack first
+[ -f "$package" ] || fail "no $package: make package builds it"
+# A package made before the last commit is of another source: its stamp
+# says so before the packing would.
+made=$(ar_members "$package" | head -n 1 | cut -d ' ' -f 2)
+[ "$made" = "$source_time" ] ||
+    fail "$package is stamped $made, not the source's $source_time: it was made from another commit (make package)"
 pack later faketime -f +1d
-first=$scratch/first/$name later=$scratch/later/$name
+first=$package later=$scratch/later/$name
 echo "first: $(sha256sum "$first" | cut -d ' ' -f 1)"
 echo "later: $(sha256sum "$later" | cut -d ' ' -f 1)"
 if ! cmp -s "$first" "$later"; then

@@ -26,12 +26,16 @@ libjpeg-dev:amd64 amd64 install ok installed
 libjpeg-dev:armhf armhf install ok installed
 fonts-dejavu-extra all install ok installed
 libgtest-dev:amd64 amd64 deinstall ok config-files
+libpng-dev:amd64 amd64 install reinstreq half-installed
+xauth:amd64 amd64 purge ok not-installed
 EOF
 armhf_only=qt6-wayland
 both=libjpeg-dev
 all=fonts-dejavu-extra
 missing=quillmark-test-package-that-does-not-exist
 removed=libgtest-dev
+half=libpng-dev
+not_installed=xauth
 log=$work/calls.log
 : > "$log"
 chmod 666 "$log"
@@ -74,7 +78,7 @@ asked() {
 }
 
 echo "the install step's table (package, what dpkg-query answered, installed):"
-for p in "$armhf_only" "$both" "$all" "$missing" "$removed"; do
+for p in "$armhf_only" "$both" "$all" "$missing" "$removed" "$half" "$not_installed"; do
     answer=$(PATH="$work/system" "$work/system/dpkg-query" -W -f='${binary:Package} ${Architecture} ${Status}; ' "$p" 2>&1) || true
     echo "  $p | $answer"
 done
@@ -90,6 +94,18 @@ grep -q "^apt-get" "$log" && fail "apt-get ran without sudo"
 [ "$(asked)" = "$(printf '%s\n' "$armhf_only" "$missing" "$removed")" ] ||
     fail "not just $armhf_only, $missing and $removed were installed through sudo apt-get install -y"
 echo "with sudo: $(grep 'apt-get install' "$log")"
+: > "$log"
+
+# Only the status "installed" is installed: a copy that an interrupted
+# dpkg left half-installed, or that dpkg knows of as not installed, is
+# missing, however the word ends. A package of architecture all serves
+# every architecture, also asked for as NAME:ARCH.
+out=$(as_user "$work/with-sudo:$work/system" "$half" "$not_installed" "$all:armhf" "$all:amd64" 2>&1) ||
+    fail "half-installed and not-installed: it stopped: $out"
+[ "$(asked)" = "$(printf '%s\n' "$half" "$not_installed")" ] ||
+    fail "not just the half-installed $half and the not-installed $not_installed were installed," \
+        "or $all:armhf or $all:amd64 was taken for missing"
+echo "half-installed, not-installed and all as NAME:ARCH: $(grep 'apt-get install' "$log")"
 : > "$log"
 
 # For another architecture, that one's copy: the armhf build of a package

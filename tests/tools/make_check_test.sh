@@ -5,30 +5,60 @@
 # Run as root, it clones into a folder of nobody's and runs as nobody.
 set -eu
 
-checkout=$1
+checkout=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q "$checkout" "$work/clone"
 mkdir "$work/home"
-if [ "$(id -u)" -eq 0 ]; then
-    chmod 755 "$work"
-    chown -R nobody:nogroup "$work/clone" "$work/home"
-    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
-else
-    as_user() { "$@"; }
-fi
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The compiler cache of the build that runs this test, read-only: a compile
+# whose command and inputs are those of that build is taken from it, any
+# other is compiled, and nothing that the user builds goes into it.
+cache=
+if command -v ccache >/dev/null 2>&1; then
+    cache=$(ccache -k cache_dir)
+    [ -d "$cache" ] || cache=
+    mkdir "$work/home/ccache-tmp"
+fi
+build=build-check
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$work"
+    chown -R nobody:nogroup "$work/clone" "$work/home"
+    as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    # In a mount namespace of its own, the clone is seen at the checkout's
+    # path and builds into the folder that make test built, so its compile
+    # commands are the first build's, byte for byte (the folders are in its
+    # flags); the cache, in a folder that root alone may enter, is seen in
+    # one that nobody may read.
+    build=build
+    mkdir "$work/ccache"
+    in_place() {
+        unshare --mount --propagation private sh -c '
+            if [ -n "$1" ]; then mount --bind "$1" "$2" && mount -o remount,bind,ro "$2" || exit 1; fi
+            mount --bind "$3" "$4" || exit 1
+            shift 4
+            exec "$@"' in_place "$cache" "$work/ccache" "$work/clone" "$checkout" "$@"
+    }
+    source=$checkout
+else
+    as_user=
+    in_place() { "$@"; }
+    [ -z "$cache" ] || ln -s "$cache" "$work/ccache"
+    source=$work/clone
+fi
+
 started=$(date +%s)
-as_user env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$work/home" \
-    make -C "$work/clone" check JOBS="${JOBS:-2}" > "$work/check.log" 2>&1 ||
+in_place $as_user env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$work/home" \
+    CCACHE_DIR="$work/ccache" CCACHE_READONLY=1 CCACHE_TEMPDIR="$work/home/ccache-tmp" \
+    make -C "$source" check BUILD_CHECK="$build" JOBS="${JOBS:-2}" > "$work/check.log" 2>&1 ||
     { tail -n 60 "$work/check.log" >&2; fail "make check failed"; }
 grep -q "100% tests passed" "$work/check.log" || fail "make check did not say that every test passed"
 tail -n 4 "$work/check.log"
-echo "make check as $(as_user id -un) took $(( $(date +%s) - started )) s"
+echo "make check as $($as_user id -un) took $(( $(date +%s) - started )) s"
 
-ctest --test-dir "$work/clone/build-check" --show-only=json-v1 | python3 -c '
+ctest --test-dir "$work/clone/$build" --show-only=json-v1 | python3 -c '
 import json, sys
 tests = json.load(sys.stdin)["tests"]
 layers = set()
