@@ -886,7 +886,9 @@ TEST(MemoryLimit, LetsA200MegapixelProgressivePhotoDecode)
             const int blue = bitmap.row(200)[3 * 245 + 2];
             return bitmap.size == fitted && std::abs(blue - (sourceRow / 48) % 256) <= 6 ? 0 : 1;
         },
-        {.seconds = 120, .addressSpaceBytes = headroom});
+        // Only a hang's bound: under an emulator, beside other tests, the
+        // decode alone takes minutes.
+        {.seconds = 600, .addressSpaceBytes = headroom});
     ASSERT_TRUE(outcome.exited) << outcome.describe();
     EXPECT_EQ(outcome.status, 0);
 }
