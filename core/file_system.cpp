@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -334,6 +335,15 @@ std::error_code PosixFileSystem::rename(const std::string& from, const std::stri
     return renameFrom(first, folder, from.c_str(), to.c_str());
 }
 
+bool sameFile(const FileIdentity& then, const FileIdentity& now)
+{
+    if (then.device != now.device)
+        return false;
+    if (then.inode == now.inode)
+        return true;
+    return !then.inodeKept && then.size == now.size && then.modifiedNs == now.modifiedNs;
+}
+
 std::error_code PosixFileSystem::identify(const std::string& path, FileIdentity& identity)
 {
     if (holdsNul(path))
@@ -341,8 +351,22 @@ std::error_code PosixFileSystem::identify(const std::string& path, FileIdentity&
     struct stat st {};
     if (const int err = statName(path.c_str(), &st))
         return errnoCode(err);
-    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    auto kept = inodesKeptOn_.find(device);
+    if (kept == inodesKeptOn_.end()) {
+        const std::string folder = path.substr(0, folderLength(path, PathStyle::Posix));
+        kept = inodesKeptOn_.emplace(device, keepsInodeNumbers(folder.empty() ? "." : folder.c_str())).first;
+    }
+    identity = {device, static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, kept->second};
     return {};
+}
+
+bool PosixFileSystem::keepsInodeNumbers(const char* folder)
+{
+    constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::statfs(folder, &fs) != 0 || fs.f_type != fuseMagic;
 }
 
 std::unique_ptr<FileReader> PosixFileSystem::openFile(const std::string& path)

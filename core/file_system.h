@@ -63,12 +63,21 @@ private:
 };
 
 // Which file a name leads to: two names with the same device and inode
-// number are one file.
+// number are one file. A FUSE file system (sshfs, rclone) makes its
+// numbers up and may give a file another one once the kernel has
+// forgotten it, so there the file's size and modification time also
+// stand for the file.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool inodeKept = true;  // the file system keeps a file's number
     bool operator==(const FileIdentity&) const = default;
 };
+
+// Whether `now` is still the file that `then` was.
+bool sameFile(const FileIdentity& then, const FileIdentity& now);
 
 // Every disk access of the core goes through this, so tests can put
 // faults in its way. Paths are byte strings.
@@ -162,6 +171,9 @@ protected:
     // The names of a folder's entries, read with opendir() and readdir()
     // and closed again, into `names`.
     virtual int listFolder(const char* folder, std::vector<std::string>* names);
+    // Whether the file system that holds `folder` keeps a file's inode
+    // number for as long as the file lives: not a FUSE one.
+    virtual bool keepsInodeNumbers(const char* folder);
 
 private:
     std::error_code renameFrom(RenameStep first, std::string_view folder, const char* from,
@@ -176,6 +188,8 @@ private:
     // there: a network folder pays for the refused steps once, not once
     // per file.
     std::unordered_map<std::string, RenameStep, StringHash, std::equal_to<>> firstStepIn_;
+    // Per device, keepsInodeNumbers(): asked once, not once per file.
+    std::unordered_map<std::uint64_t, bool> inodesKeptOn_;
     std::optional<RenameStep> lastStep_;
 };
 

@@ -43,14 +43,14 @@ private:
 // never replaces a file, so the window can move a file, never lose one.
 // A file deleted after the run and another created at its name may get the
 // freed inode number, which the look-up cannot tell from the first; and
-// where a FUSE file system makes its numbers up, a number forgotten and
-// made again leaves the file with its new name, reported as replaced.
+// where a FUSE file system makes its numbers up, a file of the same size
+// and time put at the new name passes for the renamed one.
 std::error_code stillThere(const RenamedFile& file, FileSystem& fs)
 {
     FileIdentity now;
     if (const auto error = fs.identify(file.to, now))
         return error;
-    if (!file.identity || now != *file.identity)
+    if (!file.identity || !sameFile(*file.identity, now))
         return UndoError::replaced;
     return {};
 }

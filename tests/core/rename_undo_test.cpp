@@ -7,6 +7,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -219,7 +220,7 @@ std::string withReasons(std::string text, const std::string& folder)
         {"%folder", folder},
     };
     for (const auto& [mark, reason] : reasons)
-        if (const auto at = text.find(mark); at != std::string::npos)
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + reason.size()))
             text.replace(at, std::string(mark).size(), reason);
     return text;
 }
@@ -387,5 +388,70 @@ TEST(UndoReport, TwentyLinesThenACount)
     EXPECT_EQ(got[1], "new0 -> old0: " + std::make_error_code(std::errc::file_exists).message());
     EXPECT_EQ(got[21], "... and 3 more.");
 }
+
+// A FUSE mount's numbers, made up: once `renumbered`, every file answers
+// with another number than before, as after the kernel forgot it.
+class MadeUpNumbers : public RealDisk {
+public:
+    bool fuse = true;
+    bool renumbered = false;
+
+protected:
+    int statName(const char* path, struct stat* st) override
+    {
+        const int err = PosixFileSystem::statName(path, st);
+        if (!err && renumbered)
+            st->st_ino += 1000;
+        return err;
+    }
+    bool keepsInodeNumbers(const char*) override { return !fuse; }
+};
+
+struct RenumberCase {
+    const char* title;
+    bool fuse;
+    Files after;
+    std::string report;
+};
+
+class Renumbered : public testing::TestWithParam<RenumberCase> {};
+
+// Where the file system makes its numbers up, a file that kept its size and
+// time is still the one renamed; one put in its place is not. A local
+// disk's numbers stand alone.
+TEST_P(Renumbered, FileIsKnownByItsSizeAndTimeOnlyWhereNumbersAreMadeUp)
+{
+    const RenumberCase& c = GetParam();
+    MadeUpNumbers disk;
+    disk.fuse = c.fuse;
+    const std::string folder = disk.dir.path();
+    for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
+        disk.write(name, std::string(name).substr(4, 1));
+    FileList list;
+    list.addDropped({folder + "IMG_1.JPG", folder + "IMG_2.JPG"});
+    RenameRecord record;
+    renameAll(list, "Trip-", ".jpeg", disk, nullptr, &record);
+    RenameHistory history;
+    history.add(std::move(record));
+
+    disk.replace("Trip-2.jpeg", "OTHER");
+    disk.renumbered = true;
+    const UndoOutcome outcome = history.undoLast(disk);
+
+    EXPECT_EQ(disk.contents(), c.after);
+    EXPECT_EQ(undoFailureReport(outcome.failures, 2, folder), withReasons(c.report, folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, Renumbered,
+                         testing::Values(RenumberCase{"fuseMount", true,
+                                                      {{"IMG_1.JPG", "1"}, {"Trip-2.jpeg", "OTHER"}},
+                                                      "1 of 2 files could not get their old names back:\n"
+                                                      "Trip-2.jpeg -> IMG_2.JPG: %replaced"},
+                                         RenumberCase{"localDisk", false,
+                                                      {{"Trip-1.jpeg", "1"}, {"Trip-2.jpeg", "OTHER"}},
+                                                      "2 of 2 files could not get their old names back:\n"
+                                                      "Trip-2.jpeg -> IMG_2.JPG: %replaced\n"
+                                                      "Trip-1.jpeg -> IMG_1.JPG: %replaced"}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
