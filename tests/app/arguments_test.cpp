@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <set>
@@ -72,6 +73,23 @@ bool enterFolder(const std::string& folder)
         start = end + 1;
     }
     return true;
+}
+
+// Whether this machine tells a process its folder when the folder's path is
+// longer than PATH_MAX: the kernel does, qemu's s390x emulation does not.
+bool toldAFolderLongerThanPathMax(const std::string& folder)
+{
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+    bool told = false;
+    if (back >= 0 && enterFolder(folder)) {
+        std::error_code error;
+        told = std::filesystem::current_path(error).string() == folder && !error;
+    }
+    if (back >= 0) {
+        [[maybe_unused]] const int returned = ::fchdir(back);
+        ::close(back);
+    }
+    return told;
 }
 
 // A chain of folders below `base`, each of a long name, whose path is longer
@@ -440,6 +458,8 @@ void ArgumentsTest::takesARelativeArgumentInAFolderLongerThanPathMax()
     const DeepFolder deep(realPath(photos.path()));
     QVERIFY(deep.path().size() > PATH_MAX);
     QVERIFY(deep.addFile("IMG_1.JPG"));
+    if (!toldAFolderLongerThanPathMax(deep.path()))
+        QSKIP("this machine does not tell a program a folder longer than PATH_MAX");
 
     Shown shown;
     QByteArray failure;
