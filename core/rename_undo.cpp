@@ -3,9 +3,7 @@
 #include "core/file_list.h"
 #include "core/file_system.h"
 
-#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quillmark {
 
@@ -20,21 +18,6 @@ public:
             return "Another file has this name now";
         return "Unknown undo error";
     }
-};
-
-// Each folder once, in the order first met.
-class Folders {
-public:
-    void add(std::string_view folder)
-    {
-        if (seen_.emplace(folder).second)
-            inOrder_.emplace_back(folder);
-    }
-    const std::vector<std::string>& inOrder() const { return inOrder_; }
-
-private:
-    std::unordered_set<std::string> seen_;
-    std::vector<std::string> inOrder_;
 };
 
 // Whether `file` is still at its new name. The look-up and the rename that
@@ -57,7 +40,7 @@ std::error_code stillThere(const RenamedFile& file, FileSystem& fs)
 
 // Takes back the renames from the newest on; the files not reached stay in
 // `record`.
-void renameBack(RenameRecord& record, FileSystem& fs, UndoOutcome& outcome, Folders& changed,
+void renameBack(RenameRecord& record, FileSystem& fs, UndoOutcome& outcome, ChangedFolders& changed,
                 RenameProgress* progress)
 {
     auto& files = record.files;
@@ -108,13 +91,11 @@ void noteRenamed(RenameRecord& record, FileSystem& fs, const std::string& from, 
 UndoOutcome undoRenames(RenameRecord& record, FileSystem& fs, RenameProgress* progress)
 {
     UndoOutcome outcome;
-    Folders changed;
+    ChangedFolders changed;
     renameBack(record, fs, outcome, changed, progress);
     if (progress)
         progress->syncing();
-    for (const auto& folder : changed.inOrder())
-        if (const auto error = fs.syncFolder(folder))
-            outcome.failures.push_back({-1, {}, folder, error, RenameFailure::Step::folderSync});
+    syncEach(changed, fs, outcome.failures);
     return outcome;
 }
 

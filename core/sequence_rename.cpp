@@ -24,24 +24,6 @@ int digitsFor(int count)
     return 5;
 }
 
-// The folders whose entries a run changed, each once, in the order first
-// met. Looked up without a copy: a run meets its folders once per rename.
-class ChangedFolders {
-public:
-    void add(std::string_view folder)
-    {
-        if (!seen_.contains(folder)) {
-            seen_.emplace(folder);
-            inOrder_.emplace_back(folder);
-        }
-    }
-    const std::vector<std::string>& inOrder() const { return inOrder_; }
-
-private:
-    std::unordered_set<std::string, StringHash, std::equal_to<>> seen_;
-    std::vector<std::string> inOrder_;
-};
-
 // A rename into another folder adds a name there and takes one out of the
 // file's old folder: both must reach the disk. The new folder comes first,
 // so that a card pulled between the two syncs holds the file under both
@@ -78,6 +60,16 @@ void renameEach(FileList& list, std::string_view prefix, std::string_view suffix
         list.setSelected(i, false);
 }
 
+}  // namespace
+
+void ChangedFolders::add(std::string_view folder)
+{
+    if (!seen_.contains(folder)) {
+        seen_.emplace(folder);
+        inOrder_.emplace_back(folder);
+    }
+}
+
 // The renames themselves were made, so the entries keep their new names
 // whatever a sync says.
 void syncEach(const ChangedFolders& changed, FileSystem& fs, std::vector<RenameFailure>& failures)
@@ -86,8 +78,6 @@ void syncEach(const ChangedFolders& changed, FileSystem& fs, std::vector<RenameF
         if (const auto error = fs.syncFolder(folder))
             failures.push_back({-1, {}, folder, error, RenameFailure::Step::folderSync});
 }
-
-}  // namespace
 
 std::string numText(int number, int count)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/file_system.h"
+
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmark {
@@ -54,5 +57,20 @@ std::vector<RenameFailure> renameAll(FileList& list, std::string_view prefix,
                                      std::string_view suffix, FileSystem& fs,
                                      RenameProgress* progress = nullptr,
                                      RenameRecord* record = nullptr);
+
+// The folders whose entries a run changed, each once, in the order first
+// met. Looked up without a copy: a run meets its folders once per rename.
+class ChangedFolders {
+public:
+    void add(std::string_view folder);
+    const std::vector<std::string>& inOrder() const { return inOrder_; }
+
+private:
+    std::unordered_set<std::string, StringHash, std::equal_to<>> seen_;
+    std::vector<std::string> inOrder_;
+};
+
+// Syncs each changed folder, adding a failure for each sync that failed.
+void syncEach(const ChangedFolders& changed, FileSystem& fs, std::vector<RenameFailure>& failures);
 
 }  // namespace quillmark
