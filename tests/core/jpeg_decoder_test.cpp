@@ -515,12 +515,15 @@ std::string claimingSize(int width, int height, bool progressive = false)
 }
 
 // A fresh process starts with its peak resident size at its current size,
-// so the child's peak growth is the decoding's alone.
+// so the child's peak growth is the decoding's alone. The widest picture
+// there can be, so that its rows are the longest; tall enough that the
+// whole of it is fifty times what a decoder that works row by row holds
+// (a few MB), and no taller, as each row costs time under an emulator.
 TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
 {
-    const int width = 65500, height = 6000;
+    const int width = 65500, height = 1500;
     const std::string bytes = claimingSize(width, height);
-    const long fullBitmapKb = 3L * width * height / 1024;  // about 1.1 GB
+    const long fullBitmapKb = 3L * width * height / 1024;  // about 280 MB
     int channel[2];
     ASSERT_EQ(pipe(channel), 0);
     const pid_t child = fork();
@@ -531,7 +534,7 @@ TEST(HugeHeader, DoesNotMakeTheDecoderHoldTheWholePicture)
         try {
             JpegDecoder decoder(bytes);
             const PreviewBitmap bitmap = decoder.decodeFitted(fitSize(decoder.width(), decoder.height()), 24);
-            if (bitmap.size == Size{490, 45})
+            if (bitmap.size == Size{490, 11})
                 growth = peakResidentKilobytes() - before;
         } catch (...) {
         }
