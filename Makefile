@@ -51,6 +51,10 @@ CMAKE_FLAGS ?=
 # same inputs is taken from it, as make_check_as_user's clone does.
 LAUNCHER    := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 CONFIGURE   := cmake -S . $(LAUNCHER)
+# The tests' precompiled headers are cached too: ccache must then take
+# their word that no file's own #define or __TIME__ changes what a header
+# means, which the build's -Wdate-time already holds.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros
 # Where make test writes the seconds of each part; tools/time_part.sh.
 TIMES       := $(BUILD)/times.tsv
 TIMED        = tools/time_part.sh $(TIMES)
