@@ -49,10 +49,16 @@ else
     source=$work/clone
 fi
 
+# Half the cores it may use, two to four: ctest counts it as four of its
+# -j slots (as many as it has, where it has fewer).
+jobs=${JOBS:-$(( $(nproc) / 2 ))}
+[ "$jobs" -ge 2 ] || jobs=2
+[ "$jobs" -le 4 ] || jobs=4
+
 started=$(date +%s)
 in_place $as_user env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME="$work/home" \
     CCACHE_DIR="$work/ccache" CCACHE_READONLY=1 CCACHE_TEMPDIR="$work/home/ccache-tmp" \
-    make -C "$source" check BUILD_CHECK="$build" JOBS="${JOBS:-2}" > "$work/check.log" 2>&1 ||
+    make -C "$source" check BUILD_CHECK="$build" JOBS="$jobs" > "$work/check.log" 2>&1 ||
     { tail -n 60 "$work/check.log" >&2; fail "make check failed"; }
 grep -q "100% tests passed" "$work/check.log" || fail "make check did not say that every test passed"
 tail -n 4 "$work/check.log"
