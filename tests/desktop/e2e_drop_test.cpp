@@ -559,7 +559,9 @@ void E2eDropTest::clickAt(QPoint p)
 
 // Drags what the file manager has selected, with the button held over
 // several small moves, as a hand would. A held key goes down once the drag
-// is under way, so that it changes the drag and not the selection.
+// is under way, so that it changes the drag and not the selection, and comes
+// up once the window has taken the drop: the window reads the keys when it
+// handles the drop, which on a loaded machine can be after the button is up.
 void E2eDropTest::dragOnto(QPoint start, QWidget* target, const QString& heldKey)
 {
     pointTo(start);
@@ -575,8 +577,11 @@ void E2eDropTest::dragOnto(QPoint start, QWidget* target, const QString& heldKey
     pointTo(end + QPoint(2, 2));
     QTest::qWait(50);
     xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-    if (!heldKey.isEmpty())
+    if (!heldKey.isEmpty()) {
+        // A drop that never comes is the check's to report, with what was listed.
+        static_cast<void>(QTest::qWaitFor([this] { return drops_->drops > 0; }, 10000));
         xdo({QStringLiteral("keyup"), heldKey});
+    }
 }
 
 // The three photos are listed with the folder and the count; the drop came
