@@ -95,6 +95,15 @@ Names entriesOf(const TForm1& form)
     return names;
 }
 
+// For a failure's message: the names as bytes, each in quotes.
+QByteArray joined(const Names& names)
+{
+    QByteArray text;
+    for (const auto& name : names)
+        text += (text.isEmpty() ? "\"" : ", \"") + QByteArray::fromStdString(name) + "\"";
+    return text;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Files)
@@ -256,7 +265,8 @@ void KioFuseDropTest::dropFromAnFtpFolderThenRename()
     Form1 = &form;
     form.show();
     QVERIFY(dropOn(form, withPort(uriList)));
-    QCOMPARE(entriesOf(form), dropped);
+    const Names listed = entriesOf(form);
+    QVERIFY2(listed == dropped, "listed [" + joined(listed) + "], dropped [" + joined(dropped) + "]");
     for (int i = 0; i < form.fileList.count(); ++i)
         qInfo("kio-fuse path: %s", form.fileList.fullPath(i).c_str());
     const QByteArray folder = mountedFolder();
